@@ -1,0 +1,20 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "host/Velmora.h"
+
+namespace petalon {
+
+// A tree read from an input: readers fill it, writers read it (with the layout's properties).
+struct InputTree {
+  std::unique_ptr<vlm::Graph> graph;
+  vlm::StringProperty* names = nullptr;   // "name": node labels (file names in directory mode)
+  vlm::DoubleProperty* weights = nullptr; // the weight property, named after the weight key
+  std::string weightKey = "size";
+  std::string source;         // the input as the user named it (file, directory or "-")
+  bool fromDirectory = false; // weights are byte counts and names are path components
+};
+
+} // namespace petalon

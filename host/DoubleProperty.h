@@ -1,0 +1,15 @@
+#pragma once
+
+#include "../properties/PropertyTypes.h"
+#include "ScalarProperty.h"
+
+namespace vlm {
+
+class DoubleProperty : public ScalarProperty<DoubleType, DoubleType, DoubleProperty> {
+public:
+  DoubleProperty(Graph* g, const std::string& n = "") : ScalarProperty(g, n) {}
+  ~DoubleProperty() override;
+  std::string getTypename() const override { return "double"; }
+};
+
+} // namespace vlm

@@ -1,0 +1,267 @@
+#include "Graph.h"
+
+#include <algorithm>
+
+#include "Diagnostics.h"
+#include "GraphStorage.h"
+
+namespace vlm {
+
+namespace {
+
+template <typename T>
+class VectorIterator : public Iterator<T> {
+public:
+  explicit VectorIterator(const std::vector<T>& v) : items(v), count(v.size()) {}
+  bool hasNext() override { return pos < count; }
+  T next() override { return items[pos++]; }
+
+private:
+  const std::vector<T>& items;
+  std::size_t count, pos = 0;
+};
+
+// Walks a node's outgoing (or incoming) edge list, skipping edges outside the mask when one is given.
+template <typename T, bool OUT>
+class IncidenceIterator : public Iterator<T> {
+public:
+  IncidenceIterator(const GraphStorage& s, const std::vector<bool>* mask, unsigned int first)
+      : storage(s), edgeMask(mask), current(first) {
+    skip();
+  }
+  bool hasNext() override { return current != INVALID_ID; }
+  T next() override {
+    const EdgeRecord& e = storage.edges[current];
+    const unsigned int id = current;
+    current = OUT ? e.nextOut : e.nextIn;
+    skip();
+    if constexpr (std::is_same_v<T, edge>) return edge(id);
+    else return node(OUT ? e.target : e.source);
+  }
+
+private:
+  void skip() {
+    if (!edgeMask) return;
+    while (current != INVALID_ID && !(current < edgeMask->size() && (*edgeMask)[current]))
+      current = OUT ? storage.edges[current].nextOut : storage.edges[current].nextIn;
+  }
+  const GraphStorage& storage;
+  const std::vector<bool>* edgeMask;
+  unsigned int current;
+};
+
+bool inMask(const std::vector<bool>& mask, unsigned int id) { return id < mask.size() && mask[id]; }
+
+void setMask(std::vector<bool>& mask, unsigned int id) {
+  if (id >= mask.size()) mask.resize(std::max<std::size_t>(std::size_t(id) + 1, mask.size() * 2));
+  mask[id] = true;
+}
+
+} // namespace
+
+Graph* newGraph() { return new Graph(nullptr, ""); }
+
+Graph::Graph(Graph* super, std::string n) : superGraph(super), root(super ? super->root : this), name(std::move(n)) {
+  if (!super) storage = std::make_unique<GraphStorage>();
+}
+
+Graph::~Graph() {
+  for (Graph* g : subGraphList) delete g;
+  properties.clear();
+}
+
+node Graph::addNode() {
+  if (isRoot()) {
+    node n(storage->addNode());
+    memberNodes.push_back(n);
+    return n;
+  }
+  node n = root->addNode();
+  addNodeToThisAndBelowRoot(n);
+  return n;
+}
+
+void Graph::addNodeToThisAndBelowRoot(node n) {
+  if (isRoot()) return;
+  superGraph->addNodeToThisAndBelowRoot(n);
+  addNode(n);
+}
+
+void Graph::addNode(const node n) {
+  if (isRoot()) {
+    if (!containsNode(n)) error() << "Graph::addNode: node " << n.id << " does not exist" << std::endl;
+    return;
+  }
+  if (!superGraph->containsNode(n)) {
+    error() << "Graph::addNode: node " << n.id << " is not an element of the super-graph" << std::endl;
+    return;
+  }
+  if (inMask(nodeMask, n.id)) return;
+  setMask(nodeMask, n.id);
+  if (!memberNodes.empty() && n < memberNodes.back()) nodesSorted = false;
+  memberNodes.push_back(n);
+}
+
+edge Graph::addEdge(const node s, const node t) {
+  if (!containsNode(s) || !containsNode(t)) {
+    error() << "Graph::addEdge: an end of the edge " << s.id << " -> " << t.id << " is not in the graph" << std::endl;
+    return edge();
+  }
+  if (isRoot()) {
+    edge e(storage->addEdge(s.id, t.id));
+    memberEdges.push_back(e);
+    return e;
+  }
+  edge e = root->addEdge(s, t);
+  addEdgeToThisAndBelowRoot(e);
+  return e;
+}
+
+void Graph::addEdgeToThisAndBelowRoot(edge e) {
+  if (isRoot()) return;
+  superGraph->addEdgeToThisAndBelowRoot(e);
+  addEdge(e);
+}
+
+void Graph::addEdge(const edge e) {
+  if (isRoot()) {
+    if (!containsEdge(e)) error() << "Graph::addEdge: edge " << e.id << " does not exist" << std::endl;
+    return;
+  }
+  if (!superGraph->containsEdge(e)) {
+    error() << "Graph::addEdge: edge " << e.id << " is not an element of the super-graph" << std::endl;
+    return;
+  }
+  if (inMask(edgeMask, e.id)) return;
+  addNode(source(e));
+  addNode(target(e));
+  setMask(edgeMask, e.id);
+  if (!memberEdges.empty() && e < memberEdges.back()) edgesSorted = false;
+  memberEdges.push_back(e);
+}
+
+void Graph::reserve(unsigned int nodes, unsigned int edges) {
+  root->storage->nodes.reserve(nodes);
+  root->storage->edges.reserve(edges);
+  if (isRoot()) {
+    memberNodes.reserve(nodes);
+    memberEdges.reserve(edges);
+  }
+}
+
+Graph* Graph::addSubGraph(const std::string& n) {
+  auto* g = new Graph(this, n);
+  subGraphList.push_back(g);
+  return g;
+}
+
+bool Graph::containsSubgraph(const Graph* g) const {
+  for (const Graph* sub : subGraphList)
+    if (sub == g || sub->containsSubgraph(g)) return true;
+  return false;
+}
+
+unsigned int Graph::numberOfNodes() const { return static_cast<unsigned int>(memberNodes.size()); }
+unsigned int Graph::numberOfEdges() const { return static_cast<unsigned int>(memberEdges.size()); }
+
+bool Graph::containsNode(const node n) const {
+  if (isRoot()) return n.id < storage->nodes.size();
+  return inMask(nodeMask, n.id);
+}
+
+bool Graph::containsEdge(const edge e) const {
+  if (isRoot()) return e.id < storage->edges.size();
+  return inMask(edgeMask, e.id);
+}
+
+node Graph::source(const edge e) const { return node(root->storage->edges[e.id].source); }
+node Graph::target(const edge e) const { return node(root->storage->edges[e.id].target); }
+
+unsigned int Graph::outDegree(const node n) const {
+  const GraphStorage& s = *root->storage;
+  if (isRoot()) return s.nodes[n.id].outDegree;
+  unsigned int d = 0;
+  for (unsigned int e = s.nodes[n.id].firstOut; e != INVALID_ID; e = s.edges[e].nextOut) d += inMask(edgeMask, e);
+  return d;
+}
+
+unsigned int Graph::inDegree(const node n) const {
+  const GraphStorage& s = *root->storage;
+  if (isRoot()) return s.nodes[n.id].inDegree;
+  unsigned int d = 0;
+  for (unsigned int e = s.nodes[n.id].firstIn; e != INVALID_ID; e = s.edges[e].nextIn) d += inMask(edgeMask, e);
+  return d;
+}
+
+node Graph::rootNode() const {
+  for (node n : nodes())
+    if (inDegree(n) == 0) return n;
+  return node();
+}
+
+void Graph::sortMembers() const {
+  if (!nodesSorted) {
+    std::sort(memberNodes.begin(), memberNodes.end());
+    nodesSorted = true;
+  }
+  if (!edgesSorted) {
+    std::sort(memberEdges.begin(), memberEdges.end());
+    edgesSorted = true;
+  }
+}
+
+const std::vector<node>& Graph::nodes() const {
+  sortMembers();
+  return memberNodes;
+}
+
+const std::vector<edge>& Graph::edges() const {
+  sortMembers();
+  return memberEdges;
+}
+
+Iterator<node>* Graph::allNodes() const { return new VectorIterator<node>(nodes()); }
+Iterator<edge>* Graph::allEdges() const { return new VectorIterator<edge>(edges()); }
+
+Iterator<node>* Graph::outNeighbours(const node n) const {
+  return new IncidenceIterator<node, true>(*root->storage, isRoot() ? nullptr : &edgeMask,
+                                           root->storage->nodes[n.id].firstOut);
+}
+Iterator<node>* Graph::inNeighbours(const node n) const {
+  return new IncidenceIterator<node, false>(*root->storage, isRoot() ? nullptr : &edgeMask,
+                                            root->storage->nodes[n.id].firstIn);
+}
+Iterator<edge>* Graph::outEdges(const node n) const {
+  return new IncidenceIterator<edge, true>(*root->storage, isRoot() ? nullptr : &edgeMask,
+                                           root->storage->nodes[n.id].firstOut);
+}
+Iterator<edge>* Graph::inEdges(const node n) const {
+  return new IncidenceIterator<edge, false>(*root->storage, isRoot() ? nullptr : &edgeMask,
+                                            root->storage->nodes[n.id].firstIn);
+}
+
+bool Graph::registerLocalProperty(const std::string& n, PropertyInterface* property) {
+  if (!property || properties.count(n)) return false;
+  properties.emplace(n, std::unique_ptr<PropertyInterface>(property));
+  return true;
+}
+
+PropertyInterface* Graph::lookupProperty(const std::string& n) const {
+  for (const Graph* g = this; g; g = g->superGraph) {
+    auto it = g->properties.find(n);
+    if (it != g->properties.end()) return it->second.get();
+  }
+  return nullptr;
+}
+
+bool Graph::hasProperty(const std::string& n) const { return lookupProperty(n) != nullptr; }
+bool Graph::hasLocalProperty(const std::string& n) const { return properties.count(n) != 0; }
+
+std::vector<std::string> Graph::localPropertyNames() const {
+  std::vector<std::string> names;
+  for (const auto& entry : properties) names.push_back(entry.first);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+} // namespace vlm

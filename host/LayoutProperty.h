@@ -1,0 +1,16 @@
+#pragma once
+
+#include "../properties/PropertyTypes.h"
+#include "ScalarProperty.h"
+
+namespace vlm {
+
+// Node positions and edge bend lists.
+class LayoutProperty : public ScalarProperty<PointType, LineType, LayoutProperty> {
+public:
+  LayoutProperty(Graph* g, const std::string& n = "") : ScalarProperty(g, n) {}
+  ~LayoutProperty() override;
+  std::string getTypename() const override { return "layout"; }
+};
+
+} // namespace vlm

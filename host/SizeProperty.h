@@ -1,0 +1,15 @@
+#pragma once
+
+#include "../properties/PropertyTypes.h"
+#include "ScalarProperty.h"
+
+namespace vlm {
+
+class SizeProperty : public ScalarProperty<SizeType, SizeType, SizeProperty> {
+public:
+  SizeProperty(Graph* g, const std::string& n = "") : ScalarProperty(g, n) {}
+  ~SizeProperty() override;
+  std::string getTypename() const override { return "size"; }
+};
+
+} // namespace vlm

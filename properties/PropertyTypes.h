@@ -1,0 +1,138 @@
+#pragma once
+
+#include <istream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "SerializableType.h"
+#include "Size.h"
+#include "Vector.h"
+
+namespace vlm {
+
+// Element text forms. Doubles are written as a default-configured stream writes them.
+class DoubleType : public SerializableType<double> {
+public:
+  static void write(std::ostream& os, double v) { os << v; }
+  static bool read(std::istream& is, double& v) {
+    double tmp;
+    if (!(is >> tmp)) return false;
+    v = tmp;
+    return true;
+  }
+  static std::string toString(double v) {
+    std::ostringstream oss;
+    write(oss, v);
+    return oss.str();
+  }
+  static bool fromString(double& v, const std::string& s) {
+    std::istringstream iss(s);
+    return read(iss, v);
+  }
+};
+
+class IntegerType : public SerializableType<int> {};
+
+namespace detail {
+// "(x,y,z)" with each component widened to double; whitespace allowed between tokens on input.
+template <typename V>
+void writeTriple(std::ostream& os, const V& v) {
+  os << '(' << static_cast<double>(v[0]) << ',' << static_cast<double>(v[1]) << ','
+     << static_cast<double>(v[2]) << ')';
+}
+template <typename V>
+bool readTriple(std::istream& is, V& v) {
+  char c = 0;
+  double d[3];
+  if (!(is >> c) || c != '(') return false;
+  for (int i = 0; i < 3; ++i) {
+    if (!(is >> d[i])) return false;
+    if (!(is >> c) || c != (i < 2 ? ',' : ')')) return false;
+  }
+  for (int i = 0; i < 3; ++i) v[i] = static_cast<float>(d[i]);
+  return true;
+}
+} // namespace detail
+
+class PointType : public SerializableType<Coord> {
+public:
+  static void write(std::ostream& os, const Coord& v) { detail::writeTriple(os, v); }
+  static bool read(std::istream& is, Coord& v) { return detail::readTriple(is, v); }
+  static std::string toString(const Coord& v) {
+    std::ostringstream oss;
+    write(oss, v);
+    return oss.str();
+  }
+  static bool fromString(Coord& v, const std::string& s) {
+    std::istringstream iss(s);
+    return read(iss, v);
+  }
+};
+
+class SizeType : public SerializableType<Size> {
+public:
+  static void write(std::ostream& os, const Size& v) { detail::writeTriple(os, v); }
+  static bool read(std::istream& is, Size& v) { return detail::readTriple(is, v); }
+  static std::string toString(const Size& v) {
+    std::ostringstream oss;
+    write(oss, v);
+    return oss.str();
+  }
+  static bool fromString(Size& v, const std::string& s) {
+    std::istringstream iss(s);
+    return read(iss, v);
+  }
+};
+
+// Strings are their own text form; the binary form is a u32 length and the bytes.
+class StringType : public TypeInterface<std::string> {
+public:
+  static void write(std::ostream& os, const std::string& v) { os << v; }
+  static bool read(std::istream& is, std::string& v) {
+    v.assign(std::istreambuf_iterator<char>(is), std::istreambuf_iterator<char>());
+    return true;
+  }
+  static std::string toString(const std::string& v) { return v; }
+  static bool fromString(std::string& v, const std::string& s) {
+    v = s;
+    return true;
+  }
+  static void writeb(std::ostream& os, const std::string& v) {
+    const auto n = static_cast<unsigned int>(v.size());
+    os.write(reinterpret_cast<const char*>(&n), 4);
+    os.write(v.data(), static_cast<std::streamsize>(v.size()));
+  }
+  static bool readb(std::istream& is, std::string& v);
+};
+
+// Edge bends of a layout: a sequence of points, written "((x,y,z), (x,y,z))".
+class LineType : public TypeInterface<std::vector<Coord>> {
+public:
+  static void write(std::ostream& os, const std::vector<Coord>& v) {
+    os << '(';
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      if (i) os << ", ";
+      PointType::write(os, v[i]);
+    }
+    os << ')';
+  }
+  static bool read(std::istream& is, std::vector<Coord>& v);
+  static std::string toString(const std::vector<Coord>& v) {
+    std::ostringstream oss;
+    write(oss, v);
+    return oss.str();
+  }
+  static bool fromString(std::vector<Coord>& v, const std::string& s) {
+    std::istringstream iss(s);
+    return read(iss, v);
+  }
+  static void writeb(std::ostream& os, const std::vector<Coord>& v) {
+    const auto n = static_cast<unsigned int>(v.size());
+    os.write(reinterpret_cast<const char*>(&n), 4);
+    os.write(reinterpret_cast<const char*>(v.data()), static_cast<std::streamsize>(12 * v.size()));
+  }
+  static bool readb(std::istream& is, std::vector<Coord>& v);
+};
+
+} // namespace vlm

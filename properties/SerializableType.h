@@ -1,0 +1,51 @@
+#pragma once
+
+#include <bit>
+#include <cstring>
+#include <istream>
+#include <ostream>
+#include <sstream>
+#include <string>
+
+namespace vlm {
+
+static_assert(std::endian::native == std::endian::little,
+              "the binary value forms are written in the machine's own little-endian order");
+
+// Value traits: the stored type and its default.
+template <typename T>
+class TypeInterface {
+public:
+  using RealType = T;
+  static RealType defaultValue() { return RealType(); }
+};
+
+// Value traits with a text form (stream operators) and a binary form (the value's bytes).
+template <typename T>
+class SerializableType : public TypeInterface<T> {
+public:
+  static void write(std::ostream& os, const T& v) { os << v; }
+  static bool read(std::istream& is, T& v) { return static_cast<bool>(is >> v); }
+
+  static std::string toString(const T& v) {
+    std::ostringstream oss;
+    write(oss, v);
+    return oss.str();
+  }
+  static bool fromString(T& v, const std::string& s) {
+    std::istringstream iss(s);
+    return read(iss, v);
+  }
+
+  static void writeb(std::ostream& os, const T& v) {
+    os.write(reinterpret_cast<const char*>(&v), sizeof(T));
+  }
+  static bool readb(std::istream& is, T& v) {
+    T tmp;
+    if (!is.read(reinterpret_cast<char*>(&tmp), sizeof(T))) return false;
+    v = tmp;
+    return true;
+  }
+};
+
+} // namespace vlm
