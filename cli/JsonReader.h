@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "InputTree.h"
+
+namespace petalon {
+
+// A JSON hierarchy: objects with optional "name" (string), optional "children" (array of such
+// objects) and the weight key (a number). Nodes are numbered in document order, children in array
+// order; unknown keys are ignored. Throws InputError naming sourceName and the JSON location.
+InputTree readJsonTree(std::string_view text, const std::string& sourceName, const std::string& weightKey);
+// The same from a file ("-" reads standard input).
+InputTree readJsonFile(const std::string& path, const std::string& weightKey);
+
+} // namespace petalon

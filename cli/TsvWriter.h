@@ -1,0 +1,12 @@
+#pragma once
+
+#include <ostream>
+
+#include "InputTree.h"
+
+namespace petalon {
+
+// One row per node: id, parent, name, weight and the text forms of the layout's vector values.
+void writeTsv(std::ostream& out, const InputTree& tree);
+
+} // namespace petalon
