@@ -1,0 +1,275 @@
+// Template bodies of MutableContainer; included at the end of MutableContainer.h only.
+#pragma once
+
+#include <algorithm>
+#include <ostream>
+
+#include "../host/Diagnostics.h"
+
+namespace vlm {
+
+template <typename TYPE>
+MutableContainer<TYPE>::MutableContainer()
+    : minIndex(UINT_MAX), maxIndex(UINT_MAX), defaultValue(StoredType<TYPE>::defaultValue()), state(VECT),
+      elementInserted(0), ratio(0.25), compressing(false) {}
+
+template <typename TYPE>
+MutableContainer<TYPE>::~MutableContainer() {
+  if (state != VECT && state != HASH) reportState(MutableContainerSignatures<TYPE>::destructor);
+  freeStoredValues();
+  StoredType<TYPE>::destroy(defaultValue);
+}
+
+template <typename TYPE>
+void MutableContainer<TYPE>::reportState(const char* signature) {
+  error() << signature << "unexpected state value (serious bug)" << std::endl;
+}
+
+template <typename TYPE>
+void MutableContainer<TYPE>::freeStoredValues() {
+  for (Value handle : vData)
+    if (handle != defaultValue) pool.release(handle);
+  vData.release();
+  for (auto* s = hData.rawBegin(); s != hData.rawEnd(); ++s)
+    if (s->key != SparseStore::FREE && s->value != defaultValue) pool.release(s->value);
+  hData.release();
+  pool.clear();
+}
+
+template <typename TYPE>
+void MutableContainer<TYPE>::setAll(const TYPE& value) {
+  // The new default is copied before anything is freed: value may be the default object or an
+  // own copy of this very container.
+  Value newDefault = StoredType<TYPE>::clone(value);
+  if (state != VECT && state != HASH) reportState(MutableContainerSignatures<TYPE>::setAll);
+  freeStoredValues();
+  StoredType<TYPE>::destroy(defaultValue);
+  defaultValue = newDefault;
+  state = VECT;
+  maxIndex = minIndex = UINT_MAX;
+  elementInserted = 0;
+}
+
+template <typename TYPE>
+void MutableContainer<TYPE>::set(unsigned int i, const TYPE& value) {
+  const bool isDefault = StoredType<TYPE>::equal(defaultValue, value);
+  if (!compressing && !isDefault) {
+    compressing = true;
+    compress(std::min(i, minIndex), std::max(i, maxIndex), elementInserted);
+    compressing = false;
+  }
+
+  if (isDefault) {
+    switch (state) {
+    case VECT:
+      if (i > maxIndex || i < minIndex) return;
+      if (Value& slot = vData[i - minIndex]; slot != defaultValue) {
+        Value old = slot;
+        slot = defaultValue;
+        pool.release(old);
+        --elementInserted;
+      }
+      return;
+    case HASH:
+      if (auto* entry = hData.find(i)) {
+        pool.release(entry->value);
+        hData.erase(entry);
+        --elementInserted;
+      }
+      return;
+    default:
+      reportState(MutableContainerSignatures<TYPE>::set);
+      return;
+    }
+  }
+
+  switch (state) {
+  case VECT:
+    storeDense(i, value);
+    return;
+  case HASH: {
+    bool inserted = false;
+    auto* entry = hData.insert(i, defaultValue, inserted);
+    if (inserted) {
+      try {
+        entry->value = pool.make(value);
+      } catch (...) {
+        hData.erase(entry);
+        throw;
+      }
+      ++elementInserted;
+    } else {
+      StoredType<TYPE>::overwrite(*entry->value, value);
+    }
+    maxIndex = std::max(maxIndex, i);
+    minIndex = std::min(minIndex, i);
+    return;
+  }
+  default:
+    reportState(MutableContainerSignatures<TYPE>::set);
+    return;
+  }
+}
+
+template <typename TYPE>
+typename MutableContainer<TYPE>::Value& MutableContainer<TYPE>::densePosition(unsigned int i) {
+  if (minIndex == UINT_MAX) {
+    vData.growBack(1, defaultValue);
+    minIndex = maxIndex = i;
+  } else if (i > maxIndex) {
+    vData.growBack(i - maxIndex, defaultValue);
+    maxIndex = i;
+  } else if (i < minIndex) {
+    vData.growFront(minIndex - i, defaultValue);
+    minIndex = i;
+  }
+  return vData[i - minIndex];
+}
+
+template <typename TYPE>
+void MutableContainer<TYPE>::storeDense(unsigned int i, const TYPE& value) {
+  Value& slot = densePosition(i);
+  if (slot != defaultValue) {
+    StoredType<TYPE>::overwrite(*slot, value);
+  } else {
+    slot = pool.make(value);
+    ++elementInserted;
+  }
+}
+
+template <typename TYPE>
+void MutableContainer<TYPE>::vectset(unsigned int i, Value value) {
+  Value& slot = densePosition(i);
+  if (slot != defaultValue)
+    pool.release(slot);
+  else
+    ++elementInserted;
+  slot = value;
+}
+
+template <typename TYPE>
+void MutableContainer<TYPE>::compress(unsigned int min, unsigned int max, unsigned int nbElements) {
+  if (max == UINT_MAX || max - min < 10) return;
+  const double limitValue = ratio * (static_cast<double>(max) - static_cast<double>(min) + 1.0);
+  switch (state) {
+  case VECT:
+    if (nbElements < limitValue) vecttohash();
+    return;
+  case HASH:
+    if (nbElements > limitValue * 1.5) hashtovect();
+    return;
+  default:
+    reportState(MutableContainerSignatures<TYPE>::compress);
+    return;
+  }
+}
+
+template <typename TYPE>
+void MutableContainer<TYPE>::vecttohash() {
+  // Room for the store that triggered the conversion too.
+  hData.reserve(static_cast<std::size_t>(elementInserted) + 1);
+  unsigned int newMaxIndex = 0;
+  unsigned int newMinIndex = UINT_MAX;
+  elementInserted = 0;
+  for (std::size_t k = 0; k < vData.size(); ++k) {
+    Value handle = vData[k];
+    if (handle == defaultValue) continue;
+    const unsigned int id = minIndex + static_cast<unsigned int>(k);
+    bool inserted = false;
+    hData.insert(id, handle, inserted);
+    newMaxIndex = std::max(newMaxIndex, id);
+    newMinIndex = std::min(newMinIndex, id);
+    ++elementInserted;
+  }
+  maxIndex = newMaxIndex;
+  minIndex = newMinIndex;
+  vData.release();
+  state = HASH;
+}
+
+template <typename TYPE>
+void MutableContainer<TYPE>::hashtovect() {
+  // The result does not depend on the order of the entries, so the covered range is measured
+  // first and the dense store made at its final size in one allocation.
+  unsigned int lo = UINT_MAX, hi = 0;
+  for (auto* s = hData.begin(); s != hData.end(); s = hData.next(s + 1))
+    if (s->value != defaultValue) {
+      lo = std::min(lo, s->key);
+      hi = std::max(hi, s->key);
+    }
+  if (lo == UINT_MAX)
+    vData.release();
+  else
+    vData.assign(static_cast<std::size_t>(hi - lo) + 1, defaultValue);
+  minIndex = lo == UINT_MAX ? UINT_MAX : lo;
+  maxIndex = lo == UINT_MAX ? UINT_MAX : hi;
+  elementInserted = 0;
+  state = VECT;
+  for (auto* s = hData.begin(); s != hData.end(); s = hData.next(s + 1))
+    if (s->value != defaultValue) {
+      vData[s->key - minIndex] = s->value;
+      ++elementInserted;
+    }
+  hData.release();
+}
+
+template <typename TYPE>
+typename StoredType<TYPE>::ReturnedConstValue MutableContainer<TYPE>::get(unsigned int i) const {
+  if (maxIndex == UINT_MAX) return *defaultValue;
+  if (state == VECT) {
+    if (i > maxIndex || i < minIndex) return *defaultValue;
+    return *vData[i - minIndex];
+  }
+  if (state == HASH) {
+    const auto* entry = hData.find(i);
+    return entry ? *entry->value : *defaultValue;
+  }
+  reportState(MutableContainerSignatures<TYPE>::get);
+  return *defaultValue;
+}
+
+template <typename TYPE>
+typename StoredType<TYPE>::ReturnedValue MutableContainer<TYPE>::get(unsigned int i, bool& notDefault) const {
+  notDefault = false;
+  if (maxIndex == UINT_MAX) return *defaultValue;
+  if (state == VECT) {
+    if (i > maxIndex || i < minIndex) return *defaultValue;
+    Value handle = vData[i - minIndex];
+    notDefault = handle != defaultValue;
+    return *handle;
+  }
+  if (state == HASH) {
+    const auto* entry = hData.find(i);
+    if (!entry) return *defaultValue;
+    notDefault = true;
+    return *entry->value;
+  }
+  reportState(MutableContainerSignatures<TYPE>::getNotDefault);
+  return *defaultValue;
+}
+
+template <typename TYPE>
+unsigned int MutableContainer<TYPE>::numberOfNonDefaultValues() const {
+  return elementInserted;
+}
+
+template <typename TYPE>
+IteratorValue* MutableContainer<TYPE>::findAllValues(const TYPE& value, bool equal) const {
+  if (equal && StoredType<TYPE>::equal(defaultValue, value)) return nullptr;
+  switch (state) {
+  case VECT:
+    return new IteratorVect<TYPE>(value, equal, &vData, minIndex);
+  case HASH:
+    return new IteratorHash<TYPE>(value, equal, &hData);
+  default:
+    reportState(MutableContainerSignatures<TYPE>::findAllValues);
+    return nullptr;
+  }
+}
+
+template <typename TYPE>
+Iterator<unsigned int>* MutableContainer<TYPE>::findAll(const TYPE& value, bool equal) const {
+  return findAllValues(value, equal);
+}
+
+} // namespace vlm

@@ -1,0 +1,133 @@
+#pragma once
+
+#include <cstddef>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "Vector.h"
+
+namespace vlm {
+
+// How a container holds values of TYPE: through a heap handle, compared by TYPE's own equality.
+// For std::vector<double> that is same length and IEEE == per element (NaN equals nothing); for
+// std::vector<Coord> same length and Coord::operator==, the per-component epsilon rule.
+template <typename TYPE>
+struct StoredType {
+  using Value = TYPE*;
+  using ReturnedValue = TYPE&;
+  using ReturnedConstValue = const TYPE&;
+  enum { isPointer = 1 };
+
+  static TYPE& get(Value handle) { return *handle; }
+
+  static bool equal(const TYPE& a, const TYPE& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t k = 0; k < a.size(); ++k)
+      if (!(a[k] == b[k])) return false;
+    return true;
+  }
+  static bool equal(Value handle, const TYPE& value) { return equal(*handle, value); }
+  static bool equal(const TYPE& value, Value handle) { return equal(value, *handle); }
+
+  // Gives an own copy a new value, keeping its buffer unless that would waste more than half of it.
+  static void overwrite(TYPE& stored, const TYPE& value) {
+    if (stored.capacity() / 2 > value.size()) {
+      TYPE fresh(value);
+      stored.swap(fresh);
+    } else {
+      stored = value;
+    }
+  }
+
+  static Value clone(const TYPE& value) { return new TYPE(value); }
+  static void destroy(Value handle) { delete handle; }
+  static Value defaultValue() { return new TYPE(); }
+};
+
+// Recycles the TYPE objects that a container's handles point to, so that storing a value costs
+// the copy of its contents and not also a separate allocation of the TYPE object. Objects are
+// carved from slabs that live until the pool is cleared or destroyed; a released object's slot
+// goes on a free list for the next one. The pool never destroys live objects: its owner releases
+// every object it made before clear() or destruction.
+template <typename TYPE>
+class StoredValuePool {
+  union Slot {
+    Slot* nextFree;
+    alignas(TYPE) unsigned char storage[sizeof(TYPE)];
+  };
+  struct Slab {
+    Slab* next;
+    std::size_t capacity;
+    Slot* slots() { return reinterpret_cast<Slot*>(this + 1); }
+  };
+  static_assert(sizeof(Slab) % alignof(Slot) == 0 && alignof(Slot) <= alignof(std::max_align_t));
+
+  static constexpr std::size_t FIRST_SLAB = 32;
+  static constexpr std::size_t MAX_SLAB = 8192;
+
+  Slab* _slabs = nullptr;      // newest first
+  std::size_t _used = 0;       // slots handed out from the newest slab
+  std::size_t _carved = 0;     // slots in all slabs
+  Slot* _free = nullptr;
+
+  Slot* takeSlot() {
+    if (_free) {
+      Slot* s = _free;
+      _free = s->nextFree;
+      return s;
+    }
+    if (!_slabs || _used == _slabs->capacity) {
+      std::size_t cap = _carved < FIRST_SLAB ? FIRST_SLAB : (_carved < MAX_SLAB ? _carved : MAX_SLAB);
+      void* raw = ::operator new(sizeof(Slab) + cap * sizeof(Slot));
+      Slab* slab = static_cast<Slab*>(raw);
+      slab->next = _slabs;
+      slab->capacity = cap;
+      _slabs = slab;
+      _used = 0;
+      _carved += cap;
+    }
+    return _slabs->slots() + _used++;
+  }
+  void giveBack(Slot* s) {
+    s->nextFree = _free;
+    _free = s;
+  }
+
+public:
+  StoredValuePool() = default;
+  StoredValuePool(const StoredValuePool&) = delete;
+  StoredValuePool& operator=(const StoredValuePool&) = delete;
+  ~StoredValuePool() { clear(); }
+
+  // A new object copied (or moved) from value; if the copy throws, the slot is kept for later.
+  template <typename ARG>
+  TYPE* make(ARG&& value) {
+    Slot* s = takeSlot();
+    try {
+      return ::new (static_cast<void*>(s->storage)) TYPE(std::forward<ARG>(value));
+    } catch (...) {
+      giveBack(s);
+      throw;
+    }
+  }
+
+  void release(TYPE* object) {
+    object->~TYPE();
+    giveBack(reinterpret_cast<Slot*>(object));
+  }
+
+  // Drops every slab; only valid once all objects made by the pool have been released.
+  void clear() {
+    while (_slabs) {
+      Slab* next = _slabs->next;
+      ::operator delete(static_cast<void*>(_slabs));
+      _slabs = next;
+    }
+    _used = 0;
+    _carved = 0;
+    _free = nullptr;
+  }
+};
+
+} // namespace vlm
