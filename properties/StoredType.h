@@ -7,6 +7,17 @@
 
 #include "Vector.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VLM_POOL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VLM_POOL_ASAN 1
+#endif
+#endif
+#ifdef VLM_POOL_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace vlm {
 
 // How a container holds values of TYPE: through a heap handle, compared by TYPE's own equality.
@@ -71,10 +82,24 @@ class StoredValuePool {
   std::size_t _carved = 0;     // slots in all slabs
   Slot* _free = nullptr;
 
+  // Under AddressSanitizer slots not in use are poisoned (all but the free-list link), so that a
+  // read of a released value is caught even though its slab is still allocated.
+  static void poison([[maybe_unused]] void* at, [[maybe_unused]] std::size_t bytes) {
+#ifdef VLM_POOL_ASAN
+    ASAN_POISON_MEMORY_REGION(at, bytes);
+#endif
+  }
+  static void unpoison([[maybe_unused]] void* at, [[maybe_unused]] std::size_t bytes) {
+#ifdef VLM_POOL_ASAN
+    ASAN_UNPOISON_MEMORY_REGION(at, bytes);
+#endif
+  }
+
   Slot* takeSlot() {
     if (_free) {
       Slot* s = _free;
       _free = s->nextFree;
+      unpoison(s, sizeof(Slot));
       return s;
     }
     if (!_slabs || _used == _slabs->capacity) {
@@ -86,12 +111,16 @@ class StoredValuePool {
       _slabs = slab;
       _used = 0;
       _carved += cap;
+      poison(slab->slots(), cap * sizeof(Slot));
     }
-    return _slabs->slots() + _used++;
+    Slot* s = _slabs->slots() + _used++;
+    unpoison(s, sizeof(Slot));
+    return s;
   }
   void giveBack(Slot* s) {
     s->nextFree = _free;
     _free = s;
+    poison(reinterpret_cast<unsigned char*>(s) + sizeof(Slot*), sizeof(Slot) - sizeof(Slot*));
   }
 
 public:
@@ -121,6 +150,7 @@ public:
   void clear() {
     while (_slabs) {
       Slab* next = _slabs->next;
+      unpoison(_slabs->slots(), _slabs->capacity * sizeof(Slot));
       ::operator delete(static_cast<void*>(_slabs));
       _slabs = next;
     }
