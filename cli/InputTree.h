@@ -15,6 +15,9 @@ struct InputTree {
   std::string weightKey = "size";
   std::string source;         // the input as the user named it (file, directory or "-")
   bool fromDirectory = false; // weights are byte counts and names are path components
+  // Why the graph is not a tree, with the input line that shows it; empty when the reader saw
+  // nothing wrong. The layout's own refusal is reported with it.
+  std::string treeProblem;
 };
 
 } // namespace petalon

@@ -1,0 +1,77 @@
+#include "CsvParser.h"
+
+#include <cstring>
+
+namespace petalon {
+
+CsvParser::CsvParser(std::string_view text, char delimiter) : s(text), delimiter(delimiter) {
+  if (s.substr(0, 3) == "\xEF\xBB\xBF") p = 3; // a byte-order mark some spreadsheets write
+}
+
+void CsvParser::fail(std::string what) const { throw SyntaxError{line, p - lineStart + 1, std::move(what)}; }
+
+bool CsvParser::next(std::vector<std::string>& fields) {
+  // Blank lines carry no record.
+  while (p < s.size() && (s[p] == '\n' || (s[p] == '\r' && p + 1 < s.size() && s[p + 1] == '\n'))) {
+    p += s[p] == '\r' ? 2 : 1;
+    ++line;
+    lineStart = p;
+  }
+  if (p >= s.size()) return false;
+  startLine = line;
+  std::size_t count = 0;
+  for (;;) {
+    if (count == fields.size()) fields.emplace_back();
+    std::string& field = fields[count++];
+    field.clear();
+    if (p < s.size() && s[p] == '"') {
+      const std::size_t openLine = line, openColumn = p - lineStart + 1;
+      ++p;
+      for (;;) {
+        const char* q = static_cast<const char*>(std::memchr(s.data() + p, '"', s.size() - p));
+        if (!q)
+          throw SyntaxError{openLine, openColumn, "a quoted field is not closed (expected '\"' before the end of the input)"};
+        const std::size_t end = static_cast<std::size_t>(q - s.data());
+        for (std::size_t i = p; i < end; ++i)
+          if (s[i] == '\n') {
+            ++line;
+            lineStart = i + 1;
+          }
+        field.append(s.data() + p, end - p);
+        p = end + 1;
+        if (p < s.size() && s[p] == '"') {
+          field.push_back('"');
+          ++p;
+          continue;
+        }
+        break;
+      }
+      if (p < s.size() && s[p] != delimiter && s[p] != '\n' && !(s[p] == '\r' && (p + 1 == s.size() || s[p + 1] == '\n')))
+        fail(std::string("expected a delimiter or the end of the line after a closing quote"));
+    } else {
+      const std::size_t start = p;
+      while (p < s.size() && s[p] != delimiter && s[p] != '\n') {
+        if (s[p] == '"') fail("a quote inside an unquoted field (quote the whole field and double the quote)");
+        ++p;
+      }
+      std::size_t end = p;
+      if (end > start && s[end - 1] == '\r' && (p == s.size() || s[p] == '\n')) --end;
+      field.assign(s.data() + start, end - start);
+    }
+    if (p < s.size() && s[p] == delimiter) {
+      ++p;
+      continue;
+    }
+    if (p < s.size() && s[p] == '\r') ++p;
+    if (p < s.size() && s[p] == '\n') {
+      ++p;
+      ++line;
+      lineStart = p;
+    }
+    break;
+  }
+  fields.resize(count);
+  return true;
+}
+
+} // namespace petalon

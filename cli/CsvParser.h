@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace petalon {
+
+// A streaming RFC 4180 record reader: fields separated by the delimiter, records by LF or CRLF,
+// quoted fields may hold delimiters, line breaks and doubled quotes. Blank lines are skipped.
+class CsvParser {
+public:
+  CsvParser(std::string_view text, char delimiter);
+
+  // The next record into fields (reusing their storage); false at the end of the text.
+  // Throws CsvSyntaxError on malformed quoting.
+  bool next(std::vector<std::string>& fields);
+  // The line on which the record last returned by next() starts (1-based).
+  std::size_t recordLine() const { return startLine; }
+
+  struct SyntaxError {
+    std::size_t line, column;
+    std::string what;
+  };
+
+private:
+  [[noreturn]] void fail(std::string what) const;
+  std::string_view s;
+  char delimiter;
+  std::size_t p = 0, line = 1, lineStart = 0, startLine = 1;
+};
+
+} // namespace petalon

@@ -1,0 +1,297 @@
+#include "CsvReader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "CsvParser.h"
+#include "InputError.h"
+
+namespace petalon {
+
+namespace {
+
+std::string_view trim(std::string_view v) {
+  while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+  while (!v.empty() && (v.back() == ' ' || v.back() == '\t' || v.back() == '\r')) v.remove_suffix(1);
+  return v;
+}
+
+std::string quoted(std::string_view v) { return "\"" + std::string(v) + "\""; }
+
+struct Columns {
+  int id = -1, parent = -1, path = -1, name = -1, weight = -1;
+  std::size_t count = 0;
+};
+
+struct Row {
+  std::size_t line;
+  std::string key;    // the id, or the path
+  std::string parent; // id scheme only
+  std::string name;
+  std::optional<double> weight;
+};
+
+class TableReader {
+public:
+  TableReader(std::string_view text, char delimiter, const std::string& source, const std::string& weightKey)
+      : parser(text, delimiter), source(source), weightKey(weightKey) {}
+
+  InputTree read() {
+    readHeader();
+    InputTree tree;
+    tree.source = source;
+    tree.weightKey = weightKey;
+    tree.graph.reset(vlm::newGraph());
+    tree.names = tree.graph->getLocalProperty<vlm::StringProperty>("name");
+    tree.weights = tree.graph->getLocalProperty<vlm::DoubleProperty>(weightKey);
+    readRows();
+    if (rows.empty()) throw InputError(source + ": the table has a header but no rows; expected one row per node");
+    if (columns.id >= 0) buildFromIds(tree);
+    else buildFromPaths(tree);
+    return tree;
+  }
+
+private:
+  [[noreturn]] void fail(std::size_t line, const std::string& what) const {
+    throw InputError(source + ":" + std::to_string(line) + ": " + what);
+  }
+
+  bool nextRecord() {
+    try {
+      return parser.next(fields);
+    } catch (const CsvParser::SyntaxError& e) {
+      throw InputError(source + ":" + std::to_string(e.line) + ":" + std::to_string(e.column) + ": " + e.what);
+    }
+  }
+
+  void readHeader() {
+    if (!nextRecord()) throw InputError(source + ": empty input; expected a header row naming id and parent, or path, columns");
+    columns.count = fields.size();
+    std::string seen;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      const std::string_view name = trim(fields[i]);
+      int* slot = name == "id" ? &columns.id
+                  : name == "parent" ? &columns.parent
+                  : name == "path" ? &columns.path
+                  : name == "name" ? &columns.name
+                  : name == weightKey ? &columns.weight
+                                      : nullptr;
+      if (slot) {
+        if (*slot >= 0) fail(parser.recordLine(), "the header names the column " + quoted(name) + " twice");
+        *slot = static_cast<int>(i);
+      }
+      seen += (i ? ", " : "") + std::string(name);
+    }
+    const bool idScheme = columns.id >= 0 && columns.parent >= 0;
+    if (!idScheme && columns.path < 0)
+      fail(parser.recordLine(), "expected a header with \"id\" and \"parent\" columns, or a \"path\" column; found: " + seen);
+    if (idScheme) columns.path = -1;
+    else columns.id = columns.parent = -1;
+    if (columns.weight < 0 && weightKey != "size")
+      fail(parser.recordLine(), "no weight column " + quoted(weightKey) + " in the header; found: " + seen);
+  }
+
+  std::optional<double> weightOf(std::size_t line) const {
+    if (columns.weight < 0) return std::nullopt;
+    std::string_view v = trim(fields[static_cast<std::size_t>(columns.weight)]);
+    if (v.empty()) return std::nullopt;
+    std::string_view digits = v;
+    if (digits.front() == '+') digits.remove_prefix(1);
+    double value = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (ec == std::errc::result_out_of_range)
+      fail(line, "column " + quoted(weightKey) + ": the number " + quoted(v) + " is out of range");
+    if (ec != std::errc() || end != digits.data() + digits.size())
+      fail(line, "column " + quoted(weightKey) + ": expected a number, found " + quoted(v));
+    if (!std::isfinite(value)) fail(line, "column " + quoted(weightKey) + ": expected a finite number, found " + quoted(v));
+    return value;
+  }
+
+  void readRows() {
+    while (nextRecord()) {
+      const std::size_t line = parser.recordLine();
+      if (fields.size() != columns.count)
+        fail(line, "expected " + std::to_string(columns.count) + " fields as in the header, found " + std::to_string(fields.size()));
+      Row row;
+      row.line = line;
+      row.key = std::string(trim(fields[static_cast<std::size_t>(columns.id >= 0 ? columns.id : columns.path)]));
+      if (columns.parent >= 0) row.parent = std::string(trim(fields[static_cast<std::size_t>(columns.parent)]));
+      if (columns.name >= 0) row.name = fields[static_cast<std::size_t>(columns.name)];
+      row.weight = weightOf(line);
+      if (row.key.empty()) fail(line, columns.id >= 0 ? "empty id; expected a unique id in each row" : "empty path");
+      rows.push_back(std::move(row));
+    }
+  }
+
+  void setValues(InputTree& tree, vlm::node n, const Row& row, std::string_view defaultName) {
+    tree.names->setNodeValue(n, row.name.empty() ? std::string(defaultName) : row.name);
+    if (row.weight) tree.weights->setNodeValue(n, *row.weight);
+  }
+
+  void buildFromIds(InputTree& tree) {
+    const auto count = static_cast<unsigned int>(rows.size());
+    std::unordered_map<std::string_view, unsigned int> index;
+    index.reserve(rows.size());
+    for (unsigned int i = 0; i < count; ++i) {
+      auto [it, fresh] = index.emplace(rows[i].key, i);
+      if (!fresh)
+        fail(rows[i].line, "duplicate id " + quoted(rows[i].key) + " (first on line " + std::to_string(rows[it->second].line) + ")");
+    }
+    std::vector<unsigned int> parentOf(count, vlm::INVALID_ID);
+    std::optional<unsigned int> root;
+    for (unsigned int i = 0; i < count; ++i) {
+      if (rows[i].parent.empty()) {
+        if (root && tree.treeProblem.empty())
+          tree.treeProblem = "line " + std::to_string(rows[i].line) + ": a second root " + quoted(rows[i].key) +
+                             " (empty parent; the first is " + quoted(rows[*root].key) + " on line " +
+                             std::to_string(rows[*root].line) + ")";
+        if (!root) root = i;
+        continue;
+      }
+      auto it = index.find(rows[i].parent);
+      if (it == index.end())
+        fail(rows[i].line, "unknown parent " + quoted(rows[i].parent) + " of id " + quoted(rows[i].key) + "; expected an id of the table or an empty parent for the root");
+      parentOf[i] = it->second;
+    }
+
+    tree.graph->reserve(count, count);
+    for (unsigned int i = 0; i < count; ++i) setValues(tree, tree.graph->addNode(), rows[i], rows[i].key);
+    for (unsigned int i = 0; i < count; ++i)
+      if (parentOf[i] != vlm::INVALID_ID) tree.graph->addEdge(vlm::node(parentOf[i]), vlm::node(i));
+
+    if (tree.treeProblem.empty()) tree.treeProblem = findCycle(parentOf, !root.has_value());
+  }
+
+  // The first row (in table order) whose parent chain never reaches a root, with the cycle.
+  std::string findCycle(const std::vector<unsigned int>& parentOf, bool noRoot) const {
+    enum : unsigned char { Unknown, OnPath, Rooted };
+    std::vector<unsigned char> state(parentOf.size(), Unknown);
+    std::vector<unsigned int> pathNodes;
+    for (unsigned int start = 0; start < parentOf.size(); ++start) {
+      pathNodes.clear();
+      unsigned int i = start;
+      while (i != vlm::INVALID_ID && state[i] == Unknown) {
+        state[i] = OnPath;
+        pathNodes.push_back(i);
+        i = parentOf[i];
+      }
+      if (i != vlm::INVALID_ID && state[i] == OnPath) {
+        std::string chain = quoted(rows[i].key);
+        for (unsigned int j = parentOf[i]; j != i; j = parentOf[j]) chain += " -> " + quoted(rows[j].key);
+        chain += " -> " + quoted(rows[i].key);
+        return (noRoot ? "no root (every row has a parent); " : "") + std::string("line ") + std::to_string(rows[i].line) +
+               ": id " + quoted(rows[i].key) + " is in a parent cycle: " + chain;
+      }
+      for (unsigned int j : pathNodes) state[j] = Rooted; // reaches a root, or a node already known to
+    }
+    return noRoot ? "no root: expected one row with an empty parent" : "";
+  }
+
+  void buildFromPaths(InputTree& tree) {
+    struct Entry {
+      unsigned int node;
+      std::size_t line; // 0 while only implied by a longer path
+    };
+    std::unordered_map<std::string, Entry> byPath;
+    byPath.reserve(rows.size() * 2);
+    tree.graph->reserve(static_cast<unsigned int>(rows.size()), static_cast<unsigned int>(rows.size()));
+    std::optional<std::pair<std::string, std::size_t>> root; // first component and its line
+    for (const Row& row : rows) {
+      std::string_view path = row.key;
+      while (!path.empty() && path.front() == '/') path.remove_prefix(1);
+      while (!path.empty() && path.back() == '/') path.remove_suffix(1);
+      if (path.empty()) fail(row.line, "the path " + quoted(row.key) + " has no name in it");
+      vlm::node parent;
+      std::size_t begin = 0;
+      for (;;) {
+        const std::size_t slash = path.find('/', begin);
+        const std::size_t end = slash == std::string_view::npos ? path.size() : slash;
+        const std::string_view component = path.substr(begin, end - begin);
+        if (component.empty()) fail(row.line, "the path " + quoted(row.key) + " has an empty part (\"//\")");
+        const bool last = end == path.size();
+        if (!parent.isValid()) {
+          if (!root) root.emplace(std::string(component), row.line);
+          else if (root->first != component && tree.treeProblem.empty())
+            tree.treeProblem = "line " + std::to_string(row.line) + ": the path " + quoted(row.key) + " starts a second root " +
+                               quoted(component) + " (the first is " + quoted(root->first) + " from line " +
+                               std::to_string(root->second) + ")";
+        }
+        auto [it, fresh] = byPath.try_emplace(std::string(path.substr(0, end)), Entry{0, 0});
+        if (fresh) {
+          const vlm::node n = tree.graph->addNode();
+          if (parent.isValid()) tree.graph->addEdge(parent, n);
+          tree.names->setNodeValue(n, std::string(component));
+          it->second.node = n.id;
+        }
+        if (last) {
+          if (it->second.line != 0)
+            fail(row.line, "duplicate path " + quoted(row.key) + " (first on line " + std::to_string(it->second.line) + ")");
+          it->second.line = row.line;
+          setValues(tree, vlm::node(it->second.node), row, component);
+          break;
+        }
+        parent = vlm::node(it->second.node);
+        begin = end + 1;
+      }
+    }
+  }
+
+  CsvParser parser;
+  const std::string& source;
+  const std::string& weightKey;
+  std::vector<std::string> fields;
+  Columns columns;
+  std::vector<Row> rows;
+};
+
+std::string readWholeFile(const std::string& path, const std::string& source) {
+  const bool fromStdin = path == "-";
+  const int fd = fromStdin ? 0 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw InputError(path + ": cannot open: " + std::strerror(errno));
+  struct stat st;
+  std::string data;
+  if (::fstat(fd, &st) == 0) {
+    if (S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      throw InputError(source + ": is a directory; expected a table (or use --input-format dir)");
+    }
+    if (S_ISREG(st.st_mode)) data.reserve(static_cast<std::size_t>(st.st_size));
+  }
+  char buf[1 << 16];
+  for (;;) {
+    const ssize_t r = ::read(fd, buf, sizeof buf);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) {
+      const int e = errno;
+      if (!fromStdin) ::close(fd);
+      throw InputError(source + ": cannot read: " + std::strerror(e));
+    }
+    if (r == 0) break;
+    data.append(buf, static_cast<std::size_t>(r));
+  }
+  if (!fromStdin) ::close(fd);
+  return data;
+}
+
+} // namespace
+
+InputTree readCsvTree(std::string_view text, char delimiter, const std::string& sourceName, const std::string& weightKey) {
+  return TableReader(text, delimiter, sourceName, weightKey).read();
+}
+
+InputTree readCsvFile(const std::string& path, char delimiter, const std::string& weightKey) {
+  const std::string source = path == "-" ? "<stdin>" : path;
+  const std::string text = readWholeFile(path, source);
+  return readCsvTree(text, delimiter, source, weightKey);
+}
+
+} // namespace petalon

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "DirectoryReader.h"
+#include "SvgWriter.h"
+
+namespace petalon {
+
+enum class InputFormat { Json, Csv, Tsv, Directory };
+enum class OutputFormat { Svg, Json, Tsv };
+
+// Everything the command line chose, checked for consistency.
+struct Options {
+  std::string input;
+  InputFormat inputFormat = InputFormat::Json;
+  std::string output; // empty or "-": standard output
+  OutputFormat outputFormat = OutputFormat::Svg;
+  std::string weightKey = "size";
+  bool equalThickness = false;
+  SvgOptions svg;
+  DirectoryOptions directory;
+  std::string pluginPath; // empty: the module installed beside the command
+  bool timings = false;
+
+  bool toStdout() const { return output.empty() || output == "-"; }
+};
+
+// The outcome of reading the command line: options to run with, or an exit status and what to
+// print (help and version go to standard output with status 0, usage errors to standard error
+// with status 2).
+struct ParseResult {
+  std::optional<Options> options;
+  int exitStatus = 0;
+  std::string message;
+  bool toStderr = false;
+};
+
+ParseResult parseCommandLine(int argc, const char* const* argv);
+
+} // namespace petalon

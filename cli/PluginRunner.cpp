@@ -1,0 +1,64 @@
+#include "PluginRunner.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <vector>
+
+namespace petalon {
+
+namespace {
+
+std::string executableFolder() {
+  std::vector<char> buf(4096);
+  const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+  if (n <= 0) return ".";
+  std::string exe(buf.data(), static_cast<std::size_t>(n));
+  const auto slash = exe.find_last_of('/');
+  return slash == std::string::npos ? "." : exe.substr(0, slash);
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+} // namespace
+
+std::string defaultPluginPath() {
+  const std::string folder = executableFolder();
+  const std::string installed = folder + "/" PETALON_INSTALLED_PLUGIN_RELPATH;
+  if (exists(installed)) return installed;
+  const std::string built = folder + "/" PETALON_BUILD_PLUGIN_RELPATH;
+  if (exists(built)) return built;
+  return installed;
+}
+
+void runLayout(InputTree& tree, bool equalThickness, const std::string& modulePath) {
+  const std::string path = modulePath.empty() ? defaultPluginPath() : modulePath;
+  std::string loadError;
+  if (!vlm::PluginLibraryLoader::loadPluginLibrary(path, loadError))
+    throw LayoutError("cannot load the layout plug-in " + path + ": " + loadError +
+                      (modulePath.empty() ? " (give another module with --plugin PATH)" : ""));
+
+  vlm::DataSet parameters;
+  if (tree.weightKey != "size") parameters.set<vlm::DoubleProperty*>("leafsize", tree.weights);
+  parameters.set<bool>("Real surface", !equalThickness);
+  vlm::AlgorithmContext context(tree.graph.get(), &parameters, nullptr);
+
+  std::unique_ptr<vlm::Plugin> plugin(vlm::PluginLister::getPluginObject("Petalon", &context));
+  if (!plugin) throw LayoutError(path + ": the module does not provide the \"Petalon\" algorithm");
+  auto* algorithm = dynamic_cast<vlm::Algorithm*>(plugin.get());
+  if (!algorithm) throw LayoutError(path + ": \"Petalon\" in this module is not an algorithm");
+
+  std::string message;
+  if (!algorithm->check(message)) {
+    std::string text = tree.source + ": " + (message.empty() ? "the layout refused the graph" : message);
+    if (!tree.treeProblem.empty()) text += ": " + tree.treeProblem;
+    throw LayoutError(text);
+  }
+  if (!algorithm->run()) throw LayoutError(tree.source + ": the layout failed (see the messages above)");
+}
+
+} // namespace petalon

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "InputTree.h"
+
+namespace petalon {
+
+// The layout could not run: the module is missing or broken, or the plug-in refused the graph.
+class LayoutError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+// The module next to the command: <exe dir>/<installed relative path>, else the build tree's
+// <exe dir>/../lib/petalon/libpetalon.so.
+std::string defaultPluginPath();
+
+// Loads the module (modulePath, or the default when empty) and runs the "Petalon" algorithm on
+// tree.graph through the registry: check, then run. The weight property goes in as "leafsize"
+// unless it is "size"; equalThickness sets "Real surface" false. Throws LayoutError.
+void runLayout(InputTree& tree, bool equalThickness, const std::string& modulePath);
+
+} // namespace petalon

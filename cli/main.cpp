@@ -1,0 +1,111 @@
+// petalon: reads a tree, lays it out with the Petalon plug-in and writes a sunburst.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <optional>
+
+#include "AtomicOutput.h"
+#include "CsvReader.h"
+#include "DirectoryReader.h"
+#include "InputError.h"
+#include "JsonReader.h"
+#include "JsonWriter.h"
+#include "Options.h"
+#include "PluginRunner.h"
+#include "SvgWriter.h"
+#include "TsvWriter.h"
+
+using namespace petalon;
+
+namespace {
+
+class PhaseTimer {
+public:
+  explicit PhaseTimer(bool enabled) : enabled(enabled) {}
+  void lap(const char* phase) {
+    const auto now = std::chrono::steady_clock::now();
+    if (enabled) std::fprintf(stderr, "petalon: %-7s %8.3f s\n", phase, std::chrono::duration<double>(now - last).count());
+    last = now;
+  }
+
+private:
+  bool enabled;
+  std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+};
+
+InputTree readInput(const Options& o) {
+  switch (o.inputFormat) {
+  case InputFormat::Json: return readJsonFile(o.input, o.weightKey);
+  case InputFormat::Csv: return readCsvFile(o.input, ',', o.weightKey);
+  case InputFormat::Tsv: return readCsvFile(o.input, '\t', o.weightKey);
+  case InputFormat::Directory: {
+    DirectoryOptions d = o.directory;
+    d.showProgress = ::isatty(2) != 0;
+    return readDirectoryTree(o.input, d, std::cerr);
+  }
+  }
+  throw InputError("unknown input format");
+}
+
+void writeOutput(std::ostream& out, const InputTree& tree, const Options& o) {
+  switch (o.outputFormat) {
+  case OutputFormat::Svg: writeSvg(out, tree, o.svg); break;
+  case OutputFormat::Json: writeJson(out, tree); break;
+  case OutputFormat::Tsv: writeTsv(out, tree); break;
+  }
+}
+
+int run(const Options& o) {
+  PhaseTimer timer(o.timings);
+  // A destination that cannot be written is found before the input is read.
+  if (!o.toStdout()) AtomicOutput::checkDestination(o.output);
+  InputTree tree = readInput(o);
+  timer.lap("read");
+  runLayout(tree, o.equalThickness, o.pluginPath);
+  timer.lap("layout");
+  if (o.toStdout()) {
+    FdStreamBuf buf(1);
+    std::ostream out(&buf);
+    writeOutput(out, tree, o);
+    out.flush();
+    if (!buf.flushAll() || out.bad()) throw std::runtime_error(std::string("standard output: write failed: ") + std::strerror(buf.errorNumber()));
+  } else {
+    AtomicOutput output(o.output);
+    writeOutput(output.stream(), tree, o);
+    output.commit();
+  }
+  timer.lap("write");
+  if (o.timings) {
+    std::fprintf(stderr, "petalon: %u nodes\n", tree.graph->numberOfNodes());
+    // Releasing a million-node graph takes a while: the figure shows what exit costs.
+    tree = InputTree();
+    timer.lap("free");
+  }
+  return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  std::ios::sync_with_stdio(false);
+  ParseResult parsed = parseCommandLine(argc, argv);
+  if (!parsed.options) {
+    (parsed.toStderr ? std::cerr : std::cout) << parsed.message << std::flush;
+    return parsed.exitStatus;
+  }
+  try {
+    return run(*parsed.options);
+  } catch (const InputError& e) {
+    std::cerr << "petalon: " << e.what() << std::endl;
+  } catch (const LayoutError& e) {
+    std::cerr << "petalon: " << e.what() << std::endl;
+  } catch (const std::bad_alloc&) {
+    std::cerr << "petalon: out of memory" << std::endl;
+  } catch (const std::exception& e) {
+    std::cerr << "petalon: " << e.what() << std::endl;
+  }
+  return 1;
+}
