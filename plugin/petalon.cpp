@@ -1,0 +1,432 @@
+#include "petalon.h"
+
+#include <cmath>
+#include <iostream>
+#include <memory>
+#include <vector>
+
+// The category texts must be built before the factory below registers itself.
+#include "host/AlgorithmCategories.h"
+#include "host/CoordVectorProperty.h"
+#include "host/Diagnostics.h"
+#include "host/DoubleProperty.h"
+#include "host/DoubleVectorProperty.h"
+#include "host/Graph.h"
+#include "host/IntegerProperty.h"
+#include "host/LayoutProperty.h"
+#include "host/PluginLister.h"
+#include "host/SizeProperty.h"
+#include "host/TreeTest.h"
+#include "properties/DataSet.h"
+#include "properties/Size.h"
+
+using vlm::Coord;
+using vlm::CoordVectorProperty;
+using vlm::DoubleProperty;
+using vlm::DoubleVectorProperty;
+using vlm::Graph;
+using vlm::Iterator;
+using vlm::node;
+
+double DEFAULT_RADIUS_INCR = 10.0;
+double raidusSpace = 1.0;
+
+namespace {
+
+constexpr double PI = 3.141592653589793;
+constexpr double TWO_PI = 6.283185307179586;
+constexpr double HALF_PI = 1.5707963267948966;
+constexpr double QUARTER_PI = 0.7853981633974483;
+
+// The property and parameter names, built at first use (nothing but the registration runs at
+// load) and once only: the layout looks its properties up again for every node.
+struct Names {
+  const std::string polygons = "viewPolygonCoords";
+  const std::string labelPaths = "viewLabelPaths";
+  const std::string labelSizes = "viewLabelPathsSize";
+  const std::string layout = "viewLayout";
+  const std::string size = "viewSize";
+  const std::string shape = "viewShape";
+  const std::string weights = "size";
+  const std::string leafsize = "leafsize";
+  const std::string realSurface = "Real surface";
+};
+
+const Names& names() {
+  static const Names instance;
+  return instance;
+}
+
+const char* const LEAFSIZE_HELP =
+    "<p>The node property, of type <b>DoubleProperty</b>, that gives each leaf its weight: a node's "
+    "angle is proportional to the summed weights of the leaves below it.</p>"
+    "<p>Optional; with the default <b>none</b> the graph's \"size\" property is used.</p>";
+
+inline Coord pointAt(double cosA, double sinA, double r) {
+  return Coord(static_cast<float>(r * cosA), static_cast<float>(r * sinA), 0.0f);
+}
+
+// cos and sin of one angle next to each other, so that the compiler can fuse them into one
+// sincos call (which returns the same values).
+inline void appendArcPoint(std::vector<Coord>& out, double alpha, double r) {
+  const double c = std::cos(alpha);
+  const double s = std::sin(alpha);
+  out.push_back(pointAt(c, s, r));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Weights and radii
+
+void updateSize(Graph* tree, node n, DoubleProperty* sizes) {
+  auto floorLeaf = [sizes](node leaf) {
+    if (sizes->getNodeValue(leaf) < 0.00001) sizes->setNodeValue(leaf, 0.00001);
+  };
+  if (tree->outDegree(n) == 0) {
+    floorLeaf(n);
+    return;
+  }
+  // One frame per inner node on the current path; an explicit stack keeps any depth off the
+  // call stack.
+  struct Frame {
+    node n;
+    std::unique_ptr<Iterator<node>> children;
+    double sum;
+  };
+  std::vector<Frame> path;
+  path.push_back({n, std::unique_ptr<Iterator<node>>(tree->outNeighbours(n)), 0.0});
+  while (!path.empty()) {
+    Frame& top = path.back();
+    if (top.children->hasNext()) {
+      const node child = top.children->next();
+      if (tree->outDegree(child) == 0) {
+        floorLeaf(child);
+        top.sum += sizes->getNodeValue(child);
+      } else {
+        path.push_back({child, std::unique_ptr<Iterator<node>>(tree->outNeighbours(child)), 0.0});
+      }
+      continue;
+    }
+    top.children.reset();
+    const node done = top.n;
+    sizes->setNodeValue(done, top.sum);
+    path.pop_back();
+    if (!path.empty()) path.back().sum += sizes->getNodeValue(done);
+  }
+}
+
+double circleArea(double radius) { return PI * radius * radius; }
+
+double computeRadiusIncr(double currentStartRadius, double radiusIncr, double nexStartRadius) {
+  const double currentArea = circleArea(currentStartRadius + radiusIncr) - circleArea(currentStartRadius);
+  const double r4 = std::sqrt((currentArea + circleArea(nexStartRadius)) / PI);
+  return r4 - nexStartRadius;
+}
+
+// ---------------------------------------------------------------------------------------------
+// One sector
+
+unsigned int sectorSampleCount(double D) {
+  // nearbyint rounds halfway cases to even in the default rounding mode.
+  const double count = 4.0 + std::nearbyint(D * 50.0 / TWO_PI);
+  if (!(count >= 0.0 && count <= 4294967295.0)) return 0;
+  return static_cast<unsigned int>(count);
+}
+
+void sectorPolygon(double alpha1, double alpha2, double radius, double radiusIncr, std::vector<Coord>& shape) {
+  shape.clear();
+  const unsigned int slices = sectorSampleCount(alpha2 - alpha1);
+  if (slices == 0) return;
+  const double dalpha = (alpha2 - alpha1) / static_cast<double>(slices - 1);
+  shape.reserve(2 * std::size_t(slices));
+  double alpha = alpha1;
+  for (unsigned int i = 0; i < slices; ++i) {
+    appendArcPoint(shape, alpha, radius);
+    alpha += dalpha;
+  }
+  const double outer = radius + radiusIncr;
+  alpha = alpha2;
+  for (unsigned int i = 0; i < slices; ++i) {
+    appendArcPoint(shape, alpha, outer);
+    alpha -= dalpha;
+  }
+}
+
+void sectorLabelPath(double alpha1, double alpha2, double radius, double radiusIncr, std::vector<Coord>& label,
+                     std::vector<double>& lsize) {
+  label.clear();
+  lsize.clear();
+  const double D = alpha2 - alpha1;
+  const double labelLength = D * (radius + radiusIncr * 0.5);
+  double labelHeight = radiusIncr * 0.5;
+  const double labelratio = labelLength / labelHeight;
+  if (labelratio < 4) labelHeight = labelLength * 0.25;
+
+  if (labelratio < 1) {
+    // Narrow sector: a radial segment on the bisector; the arc would be discarded, so it is
+    // never built.
+    const double halpha = (alpha2 + alpha1) * 0.5;
+    double r1 = radius;
+    double r2 = radius + radiusIncr;
+    if (labelratio < 0.16666666666666666 && labelLength > 0) {
+      // Very narrow: the segment keeps the length 4 * labelLength, centred in the ring.
+      const double d = radiusIncr - 4 * labelLength;
+      r1 = radius + d / 2;
+      r2 = radius + radiusIncr - d / 2;
+    }
+    const double c = std::cos(halpha);
+    const double s = std::sin(halpha);
+    const Coord p1 = pointAt(c, s, r1);
+    const Coord p5 = pointAt(c, s, r2);
+    Coord p3, p2, p4;
+    for (unsigned int i = 0; i < 3; ++i) {
+      p3[i] = (p1[i] + p5[i]) / 2.0f;
+      p2[i] = (p1[i] + p3[i]) / 2.0f;
+      p4[i] = (p3[i] + p5[i]) / 2.0f;
+    }
+    const double s1 = r1 * D * 0.5;
+    const double s5 = r2 * D * 0.5;
+    const double s3 = (s1 + s5) * 0.5;
+    const double s2 = (s1 + s3) * 0.5;
+    const double s4 = (s3 + s5) * 0.5;
+    label.reserve(4);
+    lsize.reserve(4);
+    label.push_back(p1);
+    label.push_back(p2);
+    label.push_back(p4);
+    label.push_back(p5);
+    lsize.push_back(s1);
+    lsize.push_back(s2);
+    lsize.push_back(s4);
+    lsize.push_back(s5);
+    return;
+  }
+
+  double alpha1label = alpha1;
+  double alpha2label = alpha2;
+  if (D > HALF_PI) {
+    const double center = (alpha2 + alpha1) * 0.5;
+    alpha1label = center - QUARTER_PI;
+    alpha2label = center + QUARTER_PI;
+  }
+  const double width = alpha2label - alpha1label;
+  double dalphalabel = width / 20;
+  if (width < QUARTER_PI) dalphalabel = width / 6;
+  const double r = radius + radiusIncr * 0.5;
+  double alpha = alpha1label;
+  while (alpha < alpha2label + 0.0001) {
+    appendArcPoint(label, alpha, r);
+    lsize.push_back(labelHeight);
+    const double next = alpha + dalphalabel;
+    // A step too small to move the angle (or not a forward step at all) would never reach the end.
+    if (!(next > alpha)) break;
+    alpha = next;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The subtree layout
+
+namespace {
+
+// Scratch sequences reused for every node of one layout call.
+struct SectorScratch {
+  std::vector<Coord> shape, label;
+  std::vector<double> lsize;
+};
+
+// What a node hands down to its children.
+struct ChildRing {
+  double deltaAlpha, nextStartRadius, nextRadiusIncrement;
+};
+
+ChildRing layoutSector(Graph* tree, node n, double alpha1, double alpha2, double radius, double radiusIncr,
+                       bool equalSurface, DoubleProperty* sizes, SectorScratch& scratch) {
+  sectorPolygon(alpha1, alpha2, radius, radiusIncr, scratch.shape);
+  sectorLabelPath(alpha1, alpha2, radius, radiusIncr, scratch.label, scratch.lsize);
+
+  // Fetched for every node: the graph decides which property each name means.
+  auto* polygons = tree->getProperty<CoordVectorProperty>(names().polygons);
+  auto* labelPath = tree->getProperty<CoordVectorProperty>(names().labelPaths);
+  auto* labelPathSze = tree->getProperty<DoubleVectorProperty>(names().labelSizes);
+  if (labelPath) labelPath->setNodeValue(n, scratch.label);
+  if (labelPathSze) labelPathSze->setNodeValue(n, scratch.lsize);
+  if (polygons) polygons->setNodeValue(n, scratch.shape);
+
+  ChildRing ring;
+  const double curS = sizes->getNodeValue(n);
+  ring.deltaAlpha = (alpha2 - alpha1) / curS;
+  ring.nextStartRadius = radius + radiusIncr + raidusSpace;
+  ring.nextRadiusIncrement = DEFAULT_RADIUS_INCR;
+  if (equalSurface) ring.nextRadiusIncrement = computeRadiusIncr(radius, radiusIncr, ring.nextStartRadius);
+  return ring;
+}
+
+} // namespace
+
+void starburstLayout(Graph* tree, node n, double alpha1, double alpha2, double radius, double radiusIncr,
+                     bool equalSurface, DoubleProperty* sizes) {
+  SectorScratch scratch;
+  // One frame per inner node on the current path, holding where its next child starts.
+  struct Frame {
+    std::unique_ptr<Iterator<node>> children;
+    double alpha1;
+    ChildRing ring;
+    node child; // the child being laid out, valid while it is
+  };
+  std::vector<Frame> path;
+  auto visit = [&](node v, double a1, double a2, double r, double ri) {
+    const ChildRing ring = layoutSector(tree, v, a1, a2, r, ri, equalSurface, sizes, scratch);
+    // A leaf has no children to walk; its iterator would be empty.
+    if (tree->outDegree(v) != 0)
+      path.push_back({std::unique_ptr<Iterator<node>>(tree->outNeighbours(v)), a1, ring, node()});
+  };
+
+  visit(n, alpha1, alpha2, radius, radiusIncr);
+  while (!path.empty()) {
+    Frame& top = path.back();
+    if (top.child.isValid()) {
+      // The previous child is done: the next one starts where it ended.
+      const double w = sizes->getNodeValue(top.child);
+      top.alpha1 = w * top.ring.deltaAlpha + top.alpha1;
+      top.child = node();
+    }
+    if (!top.children->hasNext()) {
+      path.pop_back();
+      continue;
+    }
+    const node child = top.children->next();
+    const double w = sizes->getNodeValue(child);
+    top.child = child;
+    const double a1 = top.alpha1;
+    const ChildRing ring = top.ring;
+    visit(child, a1, a1 + w * ring.deltaAlpha, ring.nextStartRadius, ring.nextRadiusIncrement); // may move top
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The plug-in object
+
+Starburst::Starburst(const vlm::PluginContext* context) : vlm::Algorithm(context) {
+  addInParameter<DoubleProperty>(names().leafsize, LEAFSIZE_HELP, "none", false, "");
+  addInParameter<bool>(names().realSurface, "", "true", false, "");
+}
+
+Starburst::~Starburst() = default;
+
+bool Starburst::check(std::string& erreurMsg) {
+  erreurMsg = "";
+  const bool isTree = vlm::TreeTest::isTree(graph);
+  if (!isTree) erreurMsg = "The graph is not a tree";
+  return isTree;
+}
+
+namespace {
+
+const char* const RUN_SIGNATURE = "virtual bool Starburst::run()";
+
+// True when name can be used as a T: absent (it will be created) or a T already. Otherwise
+// reports the property on the error stream.
+template <typename T>
+bool usableAs(const Graph* g, const std::string& name, bool localOnly, const char* typeNeeded) {
+  if (!(localOnly ? g->hasLocalProperty(name) : g->hasProperty(name))) return true;
+  const vlm::PropertyInterface* found = g->lookupProperty(name);
+  if (dynamic_cast<const T*>(found)) return true;
+  vlm::error() << RUN_SIGNATURE << ": the property \"" << name << "\" has the type \""
+               << (found ? found->getTypename() : std::string("none")) << "\" where a " << typeNeeded
+               << " is needed; nothing was laid out" << std::endl;
+  return false;
+}
+
+} // namespace
+
+bool Starburst::run() {
+  if (!vlm::TreeTest::isTree(graph)) {
+    std::cout << "The graph is not a tree" << std::endl;
+    return false;
+  }
+  _sizeMetric = nullptr;
+  bool equalSurface = true;
+  if (dataSet) {
+    if (!dataSet->get(names().leafsize, _sizeMetric) && dataSet->exists(names().leafsize))
+      vlm::warning() << RUN_SIGNATURE << ": the parameter \"" << names().leafsize
+                     << "\" does not hold a DoubleProperty; the weights come from \"" << names().weights << "\""
+                     << std::endl;
+    dataSet->get(names().realSurface, equalSurface);
+  }
+
+  // A name taken by a property of another type would silently lose part of the drawing: refuse
+  // before anything is created or written.
+  bool usable = true;
+  if (!_sizeMetric) usable &= usableAs<DoubleProperty>(graph, names().weights, false, "DoubleProperty");
+  usable &= usableAs<CoordVectorProperty>(graph, names().polygons, true, "CoordVectorProperty");
+  usable &= usableAs<vlm::LayoutProperty>(graph, names().layout, true, "LayoutProperty");
+  usable &= usableAs<vlm::SizeProperty>(graph, names().size, true, "SizeProperty");
+  usable &= usableAs<vlm::IntegerProperty>(graph, names().shape, true, "IntegerProperty");
+  usable &= usableAs<CoordVectorProperty>(graph, names().labelPaths, true, "CoordVectorProperty");
+  usable &= usableAs<DoubleVectorProperty>(graph, names().labelSizes, true, "DoubleVectorProperty");
+  if (!usable) return false;
+
+  if (!_sizeMetric) _sizeMetric = graph->getProperty<DoubleProperty>(names().weights);
+  auto* polygons = graph->getLocalProperty<CoordVectorProperty>(names().polygons);
+  auto* layout = graph->getLocalProperty<vlm::LayoutProperty>(names().layout);
+  auto* size = graph->getLocalProperty<vlm::SizeProperty>(names().size);
+  auto* shape = graph->getLocalProperty<vlm::IntegerProperty>(names().shape);
+  graph->getLocalProperty<CoordVectorProperty>(names().labelPaths);
+  graph->getLocalProperty<DoubleVectorProperty>(names().labelSizes);
+
+  const node start = graph->rootNode();
+  updateSize(graph, start, _sizeMetric);
+  starburstLayout(graph, start, -1.5707963267948966, 4.71238898038469, 5.0, DEFAULT_RADIUS_INCR, equalSurface,
+                  _sizeMetric);
+
+  layout->setAllEdgeValue(std::vector<Coord>{}, nullptr);
+
+  unsigned int undrawn = 0;
+  std::vector<Coord> poly;
+  std::unique_ptr<Iterator<node>> nodes(graph->allNodes());
+  while (nodes->hasNext()) {
+    const node n = nodes->next();
+    const std::vector<Coord>& stored = polygons->getNodeValue(n);
+    poly.assign(stored.begin(), stored.end());
+    if (poly.empty()) {
+      // Only non-finite weights leave a sector without outline: it gets no extent.
+      ++undrawn;
+      layout->setNodeValue(n, Coord(0.0f, 0.0f, 0.0f));
+      size->setNodeValue(n, vlm::Size(0.0f, 0.0f, 1.0f));
+      shape->setNodeValue(n, 50);
+      continue;
+    }
+    Coord minC = poly[0];
+    Coord maxC = poly[0];
+    for (std::size_t i = 1; i < poly.size(); ++i)
+      for (unsigned int c = 0; c < 3; ++c) {
+        if (poly[i][c] < minC[c]) minC[c] = poly[i][c];
+        if (poly[i][c] > maxC[c]) maxC[c] = poly[i][c];
+      }
+    Coord position;
+    vlm::Size tmpS;
+    for (unsigned int c = 0; c < 3; ++c) {
+      position[c] = (minC[c] + maxC[c]) / 2.0f;
+      tmpS[c] = maxC[c] - minC[c];
+    }
+    tmpS[2] = 1.0f;
+    layout->setNodeValue(n, position);
+    size->setNodeValue(n, tmpS);
+    shape->setNodeValue(n, 50);
+  }
+  if (undrawn)
+    vlm::warning() << RUN_SIGNATURE << ": " << undrawn
+                   << " node(s) have a non-finite weight and were given no sector" << std::endl;
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Registration
+
+StarburstFactory::StarburstFactory() { vlm::PluginLister::registerPlugin(this); }
+
+vlm::Plugin* StarburstFactory::createPluginObject(vlm::PluginContext* context) { return new Starburst(context); }
+
+StarburstFactory StarburstFactoryInitializer;
