@@ -20,8 +20,12 @@ public:
   bool isDefault(unsigned int id) const { return id >= values.size() || values[id] == defaultValue; }
   void set(unsigned int id, const T& v) {
     if (id >= values.size()) {
-      if (v == defaultValue) return;
+      // The invalid id has no slot: storing it would mean growing to 2^32 values.
+      if (id == INVALID_ID || v == defaultValue) return;
+      T copy = v; // v may refer into values, which grow() reallocates
       grow(id);
+      values[id] = std::move(copy);
+      return;
     }
     values[id] = v;
   }
@@ -36,7 +40,8 @@ public:
 
 private:
   void grow(unsigned int id) {
-    std::size_t n = values.size() < 16 ? 16 : values.size();
+    // Doubling from the capacity, not the size: growing one id at a time must not reallocate each time.
+    std::size_t n = values.capacity() < 16 ? 16 : values.capacity();
     while (n <= id) n *= 2;
     if (n > std::size_t(id) + 1 + (std::size_t(1) << 24)) n = std::size_t(id) + 1 + (std::size_t(1) << 24);
     values.reserve(n);
@@ -109,7 +114,8 @@ public:
   // only its elements are set; any other graph is ignored.
   virtual void setAllNodeValue(const NodeValue& v, const Graph* g = nullptr) {
     if (g && graph && graph->containsSubgraph(g)) {
-      for (node n : g->nodes()) setNodeValue(n, v);
+      const NodeValue value = v; // v may be one of this property's own values
+      for (node n : g->nodes()) setNodeValue(n, value);
     } else if (!g || g == graph) {
       notifyBeforeSetAllNodeValue();
       nodeValues.setAll(v);
@@ -118,7 +124,8 @@ public:
   }
   virtual void setAllEdgeValue(const EdgeValue& v, const Graph* g = nullptr) {
     if (g && graph && graph->containsSubgraph(g)) {
-      for (edge e : g->edges()) setEdgeValue(e, v);
+      const EdgeValue value = v; // v may be one of this property's own values
+      for (edge e : g->edges()) setEdgeValue(e, value);
     } else if (!g || g == graph) {
       notifyBeforeSetAllEdgeValue();
       edgeValues.setAll(v);
