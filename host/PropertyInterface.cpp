@@ -10,7 +10,13 @@ void PropertyInterface::addListener(PropertyListener* listener) {
 }
 
 void PropertyInterface::removeListener(PropertyListener* listener) {
-  listeners.erase(std::remove(listeners.begin(), listeners.end(), listener), listeners.end());
+  if (!listener) return;
+  if (dispatchDepth > 0) std::replace(listeners.begin(), listeners.end(), listener, static_cast<PropertyListener*>(nullptr));
+  else listeners.erase(std::remove(listeners.begin(), listeners.end(), listener), listeners.end());
+}
+
+void PropertyInterface::dropRemovedListeners() {
+  listeners.erase(std::remove(listeners.begin(), listeners.end(), nullptr), listeners.end());
 }
 
 } // namespace vlm

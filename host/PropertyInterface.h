@@ -92,34 +92,35 @@ public:
   virtual int compare(const node n1, const node n2) const = 0;
   virtual int compare(const edge e1, const edge e2) const = 0;
 
-  // Listeners are not owned; they are called in the order they were added.
+  // Listeners are not owned; they are called in the order they were added. A callback may add or
+  // remove listeners; one removed during a notification is not called again.
   void addListener(PropertyListener* listener);
   void removeListener(PropertyListener* listener);
 
 protected:
   void notifyBeforeSetNodeValue(const node n) {
-    for (auto* l : listeners) l->beforeSetNodeValue(this, n);
+    dispatch([&](PropertyListener* l) { l->beforeSetNodeValue(this, n); });
   }
   void notifyAfterSetNodeValue(const node n) {
-    for (auto* l : listeners) l->afterSetNodeValue(this, n);
+    dispatch([&](PropertyListener* l) { l->afterSetNodeValue(this, n); });
   }
   void notifyBeforeSetEdgeValue(const edge e) {
-    for (auto* l : listeners) l->beforeSetEdgeValue(this, e);
+    dispatch([&](PropertyListener* l) { l->beforeSetEdgeValue(this, e); });
   }
   void notifyAfterSetEdgeValue(const edge e) {
-    for (auto* l : listeners) l->afterSetEdgeValue(this, e);
+    dispatch([&](PropertyListener* l) { l->afterSetEdgeValue(this, e); });
   }
   void notifyBeforeSetAllNodeValue() {
-    for (auto* l : listeners) l->beforeSetAllNodeValue(this);
+    dispatch([&](PropertyListener* l) { l->beforeSetAllNodeValue(this); });
   }
   void notifyAfterSetAllNodeValue() {
-    for (auto* l : listeners) l->afterSetAllNodeValue(this);
+    dispatch([&](PropertyListener* l) { l->afterSetAllNodeValue(this); });
   }
   void notifyBeforeSetAllEdgeValue() {
-    for (auto* l : listeners) l->beforeSetAllEdgeValue(this);
+    dispatch([&](PropertyListener* l) { l->beforeSetAllEdgeValue(this); });
   }
   void notifyAfterSetAllEdgeValue() {
-    for (auto* l : listeners) l->afterSetAllEdgeValue(this);
+    dispatch([&](PropertyListener* l) { l->afterSetAllEdgeValue(this); });
   }
 
   Graph* graph;
@@ -127,7 +128,25 @@ protected:
   MetaValueCalculator* metaValueCalculator = nullptr;
 
 private:
+  // Calls every listener in order. A listener removed during the walk is only blanked (and
+  // skipped), so that removal from inside a callback neither skips nor calls a removed one.
+  template <typename Call>
+  void dispatch(Call call) {
+    if (listeners.empty()) return;
+    struct Depth {
+      PropertyInterface& p;
+      explicit Depth(PropertyInterface& p) : p(p) { ++p.dispatchDepth; }
+      ~Depth() {
+        if (--p.dispatchDepth == 0) p.dropRemovedListeners();
+      }
+    } depth(*this);
+    for (std::size_t i = 0; i < listeners.size(); ++i)
+      if (listeners[i]) call(listeners[i]);
+  }
+  void dropRemovedListeners();
+
   std::vector<PropertyListener*> listeners;
+  unsigned int dispatchDepth = 0;
 };
 
 } // namespace vlm
