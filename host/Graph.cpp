@@ -50,6 +50,10 @@ private:
   unsigned int current;
 };
 
+// The head of a node's edge list; an id outside the graph has none.
+unsigned int firstOutEdge(const GraphStorage& s, node n) { return n.id < s.nodes.size() ? s.nodes[n.id].firstOut : INVALID_ID; }
+unsigned int firstInEdge(const GraphStorage& s, node n) { return n.id < s.nodes.size() ? s.nodes[n.id].firstIn : INVALID_ID; }
+
 bool inMask(const std::vector<bool>& mask, unsigned int id) { return id < mask.size() && mask[id]; }
 
 void setMask(std::vector<bool>& mask, unsigned int id) {
@@ -174,11 +178,16 @@ bool Graph::containsEdge(const edge e) const {
   return inMask(edgeMask, e.id);
 }
 
-node Graph::source(const edge e) const { return node(root->storage->edges[e.id].source); }
-node Graph::target(const edge e) const { return node(root->storage->edges[e.id].target); }
+node Graph::source(const edge e) const {
+  return e.id < root->storage->edges.size() ? node(root->storage->edges[e.id].source) : node();
+}
+node Graph::target(const edge e) const {
+  return e.id < root->storage->edges.size() ? node(root->storage->edges[e.id].target) : node();
+}
 
 unsigned int Graph::outDegree(const node n) const {
   const GraphStorage& s = *root->storage;
+  if (n.id >= s.nodes.size()) return 0;
   if (isRoot()) return s.nodes[n.id].outDegree;
   unsigned int d = 0;
   for (unsigned int e = s.nodes[n.id].firstOut; e != INVALID_ID; e = s.edges[e].nextOut) d += inMask(edgeMask, e);
@@ -187,6 +196,7 @@ unsigned int Graph::outDegree(const node n) const {
 
 unsigned int Graph::inDegree(const node n) const {
   const GraphStorage& s = *root->storage;
+  if (n.id >= s.nodes.size()) return 0;
   if (isRoot()) return s.nodes[n.id].inDegree;
   unsigned int d = 0;
   for (unsigned int e = s.nodes[n.id].firstIn; e != INVALID_ID; e = s.edges[e].nextIn) d += inMask(edgeMask, e);
@@ -225,24 +235,28 @@ Iterator<edge>* Graph::allEdges() const { return new VectorIterator<edge>(edges(
 
 Iterator<node>* Graph::outNeighbours(const node n) const {
   return new IncidenceIterator<node, true>(*root->storage, isRoot() ? nullptr : &edgeMask,
-                                           root->storage->nodes[n.id].firstOut);
+                                           firstOutEdge(*root->storage, n));
 }
 Iterator<node>* Graph::inNeighbours(const node n) const {
   return new IncidenceIterator<node, false>(*root->storage, isRoot() ? nullptr : &edgeMask,
-                                            root->storage->nodes[n.id].firstIn);
+                                            firstInEdge(*root->storage, n));
 }
 Iterator<edge>* Graph::outEdges(const node n) const {
   return new IncidenceIterator<edge, true>(*root->storage, isRoot() ? nullptr : &edgeMask,
-                                           root->storage->nodes[n.id].firstOut);
+                                           firstOutEdge(*root->storage, n));
 }
 Iterator<edge>* Graph::inEdges(const node n) const {
   return new IncidenceIterator<edge, false>(*root->storage, isRoot() ? nullptr : &edgeMask,
-                                            root->storage->nodes[n.id].firstIn);
+                                            firstInEdge(*root->storage, n));
 }
 
 bool Graph::registerLocalProperty(const std::string& n, PropertyInterface* property) {
-  if (!property || properties.count(n)) return false;
-  properties.emplace(n, std::unique_ptr<PropertyInterface>(property));
+  if (!property) return false;
+  // The slot is made first and the property adopted only after, so that a failed insertion (or a
+  // taken name) leaves the property with the caller and never frees it twice.
+  auto [slot, inserted] = properties.try_emplace(n);
+  if (!inserted) return false;
+  slot->second.reset(property);
   return true;
 }
 

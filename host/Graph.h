@@ -80,7 +80,7 @@ public:
   T* getLocalProperty(const std::string& name) {
     if (hasLocalProperty(name)) return dynamic_cast<T*>(lookupProperty(name));
     auto property = std::make_unique<T>(this, name);
-    registerLocalProperty(name, property.get());
+    if (!registerLocalProperty(name, property.get())) return nullptr;
     return property.release();
   }
 
