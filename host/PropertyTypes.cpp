@@ -1,6 +1,7 @@
 #include "../properties/PropertyTypes.h"
 
 #include <cctype>
+#include <cstdint>
 
 namespace vlm {
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <istream>
+#include <iterator>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
