@@ -1,0 +1,34 @@
+// Fuzzes the JSON hierarchy reader. A refusal must be an InputError; anything else escapes and
+// crashes. Whatever is accepted must be a tree numbered in document order, with every node named
+// and weighted.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "cli/InputError.h"
+#include "cli/JsonReader.h"
+#include "host/Velmora.h"
+
+namespace {
+
+void checkTree(const petalon::InputTree& tree) {
+  if (!tree.graph || !tree.names || !tree.weights) std::abort();
+  const vlm::Graph* g = tree.graph.get();
+  if (!vlm::TreeTest::isTree(g)) std::abort();
+  // Pre-order numbering: the root is node 0 and every parent comes before its children.
+  if (g->rootNode().id != 0) std::abort();
+  for (vlm::edge e : g->edges())
+    if (g->target(e).id <= g->source(e).id) std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  try {
+    checkTree(petalon::readJsonTree(text, "fuzz.json", "size"));
+  } catch (const petalon::InputError&) {
+  }
+  return 0;
+}
