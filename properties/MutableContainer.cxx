@@ -213,13 +213,15 @@ void MutableContainer<TYPE>::hashtovect() {
   hData.release();
 }
 
+// The dense case is tested first: with nothing stored its position range is empty, so it gives
+// the default exactly as the emptiness test would, in one comparison.
 template <typename TYPE>
 typename StoredType<TYPE>::ReturnedConstValue MutableContainer<TYPE>::get(unsigned int i) const {
-  if (maxIndex == UINT_MAX) return *defaultValue;
   if (state == VECT) {
-    if (i > maxIndex || i < minIndex) return *defaultValue;
-    return *vData[i - minIndex];
+    const std::size_t k = i - minIndex; // wraps to a huge offset below minIndex
+    return k < vData.size() ? *vData[k] : *defaultValue;
   }
+  if (maxIndex == UINT_MAX) return *defaultValue;
   if (state == HASH) {
     const auto* entry = hData.find(i);
     return entry ? *entry->value : *defaultValue;
@@ -230,14 +232,14 @@ typename StoredType<TYPE>::ReturnedConstValue MutableContainer<TYPE>::get(unsign
 
 template <typename TYPE>
 typename StoredType<TYPE>::ReturnedValue MutableContainer<TYPE>::get(unsigned int i, bool& notDefault) const {
-  notDefault = false;
-  if (maxIndex == UINT_MAX) return *defaultValue;
   if (state == VECT) {
-    if (i > maxIndex || i < minIndex) return *defaultValue;
-    Value handle = vData[i - minIndex];
+    const std::size_t k = i - minIndex;
+    Value handle = k < vData.size() ? vData[k] : defaultValue;
     notDefault = handle != defaultValue;
     return *handle;
   }
+  notDefault = false;
+  if (maxIndex == UINT_MAX) return *defaultValue;
   if (state == HASH) {
     const auto* entry = hData.find(i);
     if (!entry) return *defaultValue;
