@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -33,7 +34,11 @@ class HandleDeque {
     _cap = newCap;
     _first = buf + at;
   }
-  static std::size_t grownCapacity(std::size_t needed) { return needed < 8 ? 16 : 2 * needed; }
+  // At least 2 x the new size; the growing end gets at least half of the slack, the other end
+  // keeps what it had up to the other half, so capacity stays within twice the contents.
+  static std::size_t grownCapacity(std::size_t newSize) { return newSize < 8 ? 16 : 2 * newSize; }
+  std::size_t frontSlack() const { return static_cast<std::size_t>(_first - _buf); }
+  std::size_t backSlack() const { return _buf ? _cap - frontSlack() - _size : 0; }
 
 public:
   HandleDeque() = default;
@@ -50,20 +55,23 @@ public:
   HANDLE& operator[](std::size_t k) { return _first[k]; }
   const HANDLE& operator[](std::size_t k) const { return _first[k]; }
 
-  // Appends n copies of fill at the back; front slack is kept as it is.
+  // Appends n copies of fill at the back.
   void growBack(std::size_t n, HANDLE fill) {
-    const std::size_t front = static_cast<std::size_t>(_first - _buf);
-    if (front + _size + n > _cap) reallocate(grownCapacity(front + _size + n), front);
+    if (backSlack() < n) {
+      const std::size_t newCap = grownCapacity(_size + n);
+      const std::size_t slack = newCap - _size - n;
+      reallocate(newCap, std::min(frontSlack(), slack / 2));
+    }
     for (std::size_t k = 0; k < n; ++k) _first[_size + k] = fill;
     _size += n;
   }
 
-  // Inserts n copies of fill at the front; back slack is kept and the new slack goes in front,
-  // where growth happened.
+  // Inserts n copies of fill at the front.
   void growFront(std::size_t n, HANDLE fill) {
-    if (static_cast<std::size_t>(_first - _buf) < n) {
-      const std::size_t back = _buf ? _cap - static_cast<std::size_t>(_first - _buf) - _size : 0;
-      const std::size_t newCap = grownCapacity(_size + n + back);
+    if (frontSlack() < n) {
+      const std::size_t newCap = grownCapacity(_size + n);
+      const std::size_t slack = newCap - _size - n;
+      const std::size_t back = std::min(backSlack(), slack / 2);
       reallocate(newCap, newCap - back - _size);
     }
     _first -= n;
