@@ -1,0 +1,38 @@
+# Installs the command, the host library with its headers and a CMake package, and sets the
+# run paths so that the installed files find each other wherever the prefix is.
+include(CMakePackageConfigHelpers)
+
+set(PETALON_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Petalon)
+
+install(TARGETS velmora petalon_properties EXPORT PetalonTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/host/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/petalon/host
+  FILES_MATCHING PATTERN "*.h")
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/properties/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/petalon/properties
+  FILES_MATCHING PATTERN "*.h")
+
+if(TARGET petalon)
+  file(RELATIVE_PATH _petalon_bin_to_lib ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
+  set_target_properties(petalon PROPERTIES INSTALL_RPATH "$ORIGIN/${_petalon_bin_to_lib}")
+  install(TARGETS petalon RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+if(TARGET petalon-plugin)
+  # The module installs itself to lib/petalon; it needs libvelmora from the library folder.
+  file(RELATIVE_PATH _petalon_module_to_lib ${CMAKE_INSTALL_PREFIX}/lib/petalon ${CMAKE_INSTALL_FULL_LIBDIR})
+  if(_petalon_module_to_lib STREQUAL "")
+    set(_petalon_module_to_lib ".")
+  endif()
+  set_target_properties(petalon-plugin PROPERTIES INSTALL_RPATH "$ORIGIN/${_petalon_module_to_lib}")
+endif()
+
+install(EXPORT PetalonTargets NAMESPACE Petalon:: DESTINATION ${PETALON_CMAKE_DIR} FILE PetalonTargets.cmake)
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/PetalonConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/PetalonConfig.cmake
+  INSTALL_DESTINATION ${PETALON_CMAKE_DIR}
+  PATH_VARS CMAKE_INSTALL_LIBDIR)
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/PetalonConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/PetalonConfig.cmake ${PROJECT_BINARY_DIR}/PetalonConfigVersion.cmake
+  DESTINATION ${PETALON_CMAKE_DIR})
