@@ -190,26 +190,21 @@ void MutableContainer<TYPE>::vecttohash() {
 template <typename TYPE>
 void MutableContainer<TYPE>::hashtovect() {
   // The result does not depend on the order of the entries, so the covered range is measured
-  // first and the dense store made at its final size in one allocation.
+  // first and the dense store made at its final size at once; vectset then only places handles.
   unsigned int lo = UINT_MAX, hi = 0;
   for (auto* s = hData.begin(); s != hData.end(); s = hData.next(s + 1))
     if (s->value != defaultValue) {
       lo = std::min(lo, s->key);
       hi = std::max(hi, s->key);
     }
-  if (lo == UINT_MAX)
-    vData.release();
-  else
-    vData.assign(static_cast<std::size_t>(hi - lo) + 1, defaultValue);
-  minIndex = lo == UINT_MAX ? UINT_MAX : lo;
+  // Allocated before anything changes, so that a failure leaves the sparse form intact.
+  if (lo != UINT_MAX) vData.assign(static_cast<std::size_t>(hi - lo) + 1, defaultValue);
+  minIndex = lo;
   maxIndex = lo == UINT_MAX ? UINT_MAX : hi;
   elementInserted = 0;
   state = VECT;
   for (auto* s = hData.begin(); s != hData.end(); s = hData.next(s + 1))
-    if (s->value != defaultValue) {
-      vData[s->key - minIndex] = s->value;
-      ++elementInserted;
-    }
+    if (s->value != defaultValue) vectset(s->key, s->value);
   hData.release();
 }
 
