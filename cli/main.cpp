@@ -36,6 +36,27 @@ private:
   std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
 };
 
+#if defined(__SANITIZE_ADDRESS__)
+#define PETALON_FREE_AT_EXIT 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PETALON_FREE_AT_EXIT 1
+#endif
+#endif
+
+// Freeing millions of values one by one costs a tenth of a large run just before the process
+// ends and the system takes the memory back at once. The tree stays reachable from here, so
+// leak checkers see no leak; sanitizer builds free it to keep their leak check meaningful.
+void keepUntilExit(InputTree&& tree) {
+#ifdef PETALON_FREE_AT_EXIT
+  InputTree released = std::move(tree);
+#else
+  static InputTree* kept = nullptr;
+  delete kept;
+  kept = new InputTree(std::move(tree));
+#endif
+}
+
 InputTree readInput(const Options& o) {
   switch (o.inputFormat) {
   case InputFormat::Json: return readJsonFile(o.input, o.weightKey);
@@ -78,12 +99,8 @@ int run(const Options& o) {
     output.commit();
   }
   timer.lap("write");
-  if (o.timings) {
-    std::fprintf(stderr, "petalon: %u nodes\n", tree.graph->numberOfNodes());
-    // Releasing a million-node graph takes a while: the figure shows what exit costs.
-    tree = InputTree();
-    timer.lap("free");
-  }
+  if (o.timings) std::fprintf(stderr, "petalon: %u nodes\n", tree.graph->numberOfNodes());
+  keepUntilExit(std::move(tree));
   return 0;
 }
 
