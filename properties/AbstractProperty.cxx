@@ -153,12 +153,28 @@ bool AbstractProperty<Tnode, Tedge, Tprop>::readNodeDefaultValue(std::istream& i
   return true;
 }
 
+namespace vectorform {
+// One read buffer per thread and value type, reused from value to value: the container copies
+// what it keeps, so reading many values costs no allocation of its own. A buffer grown by an
+// unusually long value is given back.
+template <typename VALUE>
+VALUE& readBuffer() {
+  thread_local VALUE buffer;
+  return buffer;
+}
+template <typename VALUE>
+void trimReadBuffer(VALUE& buffer) {
+  if (buffer.capacity() * sizeof(typename VALUE::value_type) > 64 * 1024) VALUE().swap(buffer);
+}
+} // namespace vectorform
+
 template <typename Tnode, typename Tedge, typename Tprop>
 bool AbstractProperty<Tnode, Tedge, Tprop>::readNodeValue(std::istream& iss, node n) {
-  NodeValue value;
-  if (!Tnode::readb(iss, value)) return false;
-  nodeProperties.set(n.id, value);
-  return true;
+  NodeValue& value = vectorform::readBuffer<NodeValue>();
+  const bool ok = Tnode::readbInto(iss, value);
+  if (ok) nodeProperties.set(n.id, value);
+  vectorform::trimReadBuffer(value);
+  return ok;
 }
 
 template <typename Tnode, typename Tedge, typename Tprop>
@@ -172,10 +188,11 @@ bool AbstractProperty<Tnode, Tedge, Tprop>::readEdgeDefaultValue(std::istream& i
 
 template <typename Tnode, typename Tedge, typename Tprop>
 bool AbstractProperty<Tnode, Tedge, Tprop>::readEdgeValue(std::istream& iss, edge e) {
-  EdgeValue value;
-  if (!Tedge::readb(iss, value)) return false;
-  edgeProperties.set(e.id, value);
-  return true;
+  EdgeValue& value = vectorform::readBuffer<EdgeValue>();
+  const bool ok = Tedge::readbInto(iss, value);
+  if (ok) edgeProperties.set(e.id, value);
+  vectorform::trimReadBuffer(value);
+  return ok;
 }
 
 // ---- boxed values ---------------------------------------------------------------------------

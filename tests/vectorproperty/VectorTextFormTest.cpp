@@ -19,9 +19,10 @@ namespace {
 using DoubleTraits = SerializableVectorType<double, DoubleType, 0>;
 using CoordTraits = SerializableVectorType<Coord, PointType, 1>;
 
+// One double as a default stream writes it, inside parentheses.
 std::string streamed(double d) {
   std::ostringstream os;
-  os << d;
+  os << '(' << d << ')';
   return os.str();
 }
 
@@ -69,6 +70,14 @@ TEST(VectorTextWriter, DoublesMatchTheDefaultStreamForManyValues) {
   std::uniform_real_distribution<double> near(-1000, 1000);
   for (int i = 0; i < 200000; ++i) values.push_back(near(rng));
   for (int i = 0; i < 100000; ++i) values.push_back(static_cast<float>(near(rng)));
+  std::uniform_real_distribution<double> exponent(-25, 32);
+  for (int i = 0; i < 300000; ++i) values.push_back((i % 2 ? -1 : 1) * std::pow(10.0, exponent(rng)));
+  // Exact midpoints between two 6-digit values, and their neighbours.
+  for (double tie : {1234565.0, 100000.5, 999999.5, 0.5, 2.5, 1.0000005e6, 0.0001234565, 8.5e-5}) {
+    values.push_back(tie);
+    values.push_back(std::nextafter(tie, 0.0));
+    values.push_back(std::nextafter(tie, 1e300));
+  }
   for (int e = -330; e <= 310; ++e) {
     values.push_back(std::pow(10.0, e));
     values.push_back(9.999995 * std::pow(10.0, e));
@@ -76,7 +85,7 @@ TEST(VectorTextWriter, DoublesMatchTheDefaultStreamForManyValues) {
   }
   std::size_t mismatches = 0;
   for (double d : values) {
-    const std::string expected = "(" + streamed(d) + ")";
+    const std::string expected = streamed(d);
     const std::string got = DoubleTraits::toString({d});
     if (got != expected && ++mismatches < 10) ADD_FAILURE() << std::hexfloat << d << ": " << got << " vs " << expected;
   }
@@ -283,6 +292,26 @@ TEST_F(VectorTextSetters, ARefusedTextChangesNothingAndNotifiesNothing) {
   EXPECT_EQ(doubles->getEdgeValue(sg.e[0]), Doubles{8});
   EXPECT_TRUE(doubles->getNodeDefaultValue().empty());
   EXPECT_EQ(doubles->numberOfNonDefaultValuatedNodes(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+// A locale writing decimal commas, as a host program may install globally.
+struct CommaPunct : std::numpunct<char> {
+  char do_decimal_point() const override { return ','; }
+};
+
+TEST(VectorTextWriterLocale, TheGlobalLocaleIsHonouredLikeAFreshStreamWould) {
+  const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new CommaPunct));
+  const std::string text = DoubleTraits::toString({1.5, 2});
+  std::ostringstream fresh;
+  fresh << 1.5;
+  std::locale::global(previous);
+  EXPECT_EQ(fresh.str(), "1,5");
+  EXPECT_EQ(text, "(1,5, 2)");
+  EXPECT_EQ(DoubleTraits::toString({1.5, 2}), "(1.5, 2)");
 }
 
 } // namespace
