@@ -1,0 +1,138 @@
+#include "JsonWriter.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "NumberFormat.h"
+#include "OutputBuffer.h"
+#include "TextEscape.h"
+#include "TreeWalk.h"
+#include "host/CoordVectorProperty.h"
+#include "host/DoubleVectorProperty.h"
+
+namespace petalon {
+
+namespace {
+
+template <typename T>
+const T* findProperty(const vlm::Graph& g, const char* name) {
+  return dynamic_cast<const T*>(g.lookupProperty(name));
+}
+
+void putLiteral(OutputBuffer& ob, const char* s) { ob << std::string_view(s); }
+
+// [x, y, z] from the three floats of a point or size, each the shortest form of the float.
+char* putTriple(char* p, const vlm::Vector<float, 3u, double>& v) {
+  *p++ = '[';
+  p = formatJsonNumber(p, v[0]);
+  *p++ = ',';
+  p = formatJsonNumber(p, v[1]);
+  *p++ = ',';
+  p = formatJsonNumber(p, v[2]);
+  *p++ = ']';
+  return p;
+}
+
+void putPoints(OutputBuffer& ob, const std::vector<vlm::Coord>& points) {
+  char* p = ob.reserve(2 + points.size() * (3 * MAX_NUMBER_CHARS + 5));
+  *p++ = '[';
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (i) *p++ = ',';
+    p = putTriple(p, points[i]);
+  }
+  *p++ = ']';
+  ob.commit(p);
+}
+
+void putNumbers(OutputBuffer& ob, const std::vector<double>& values) {
+  char* p = ob.reserve(2 + values.size() * (MAX_NUMBER_CHARS + 1));
+  *p++ = '[';
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i) *p++ = ',';
+    p = formatJsonNumber(p, values[i]);
+  }
+  *p++ = ']';
+  ob.commit(p);
+}
+
+} // namespace
+
+void writeJson(std::ostream& out, const InputTree& tree) {
+  static const std::vector<vlm::Coord> NO_POINTS;
+  static const std::vector<double> NO_NUMBERS;
+  const vlm::Graph& graph = *tree.graph;
+  const TreeIndex index(graph);
+  const auto* polygons = findProperty<vlm::CoordVectorProperty>(graph, "viewPolygonCoords");
+  const auto* labelPaths = findProperty<vlm::CoordVectorProperty>(graph, "viewLabelPaths");
+  const auto* labelSizes = findProperty<vlm::DoubleVectorProperty>(graph, "viewLabelPathsSize");
+  const auto* layout = findProperty<vlm::LayoutProperty>(graph, "viewLayout");
+  const auto* size = findProperty<vlm::SizeProperty>(graph, "viewSize");
+  const auto* shape = findProperty<vlm::IntegerProperty>(graph, "viewShape");
+
+  OutputBuffer ob(out);
+  putLiteral(ob, "{\"nodes\": [");
+  bool first = true;
+  std::string name;
+  for (vlm::node n : graph.nodes()) {
+    putLiteral(ob, first ? "\n{\"id\":" : ",\n{\"id\":");
+    first = false;
+    char* p = ob.reserve(3 * MAX_NUMBER_CHARS + 64);
+    p = formatUnsigned(p, n.id);
+    ob.commit(p);
+
+    putLiteral(ob, ",\"name\":\"");
+    name.clear();
+    if (tree.names) appendJsonEscaped(name, tree.names->getNodeValue(n));
+    ob << std::string_view(name);
+
+    p = ob.reserve(3 * MAX_NUMBER_CHARS + 64);
+    p = put(p, "\",\"parent\":");
+    const std::uint32_t parent = index.parent(n.id);
+    if (parent == TreeIndex::NONE) {
+      p = put(p, "null");
+    } else {
+      p = formatUnsigned(p, parent);
+    }
+    p = put(p, ",\"depth\":");
+    p = formatUnsigned(p, index.depth(n.id));
+    p = put(p, ",\"weight\":");
+    if (tree.weights) {
+      p = formatJsonNumber(p, tree.weights->getNodeValue(n));
+    } else {
+      p = put(p, "null");
+    }
+    ob.commit(put(p, ",\"polygon\":"));
+    putPoints(ob, polygons ? polygons->getNodeValue(n) : NO_POINTS);
+    putLiteral(ob, ",\"labelPath\":");
+    putPoints(ob, labelPaths ? labelPaths->getNodeValue(n) : NO_POINTS);
+    putLiteral(ob, ",\"labelSizes\":");
+    putNumbers(ob, labelSizes ? labelSizes->getNodeValue(n) : NO_NUMBERS);
+
+    p = ob.reserve(8 * MAX_NUMBER_CHARS + 64);
+    p = put(p, ",\"position\":");
+    if (layout) {
+      p = putTriple(p, layout->getNodeValue(n));
+    } else {
+      p = put(p, "null");
+    }
+    p = put(p, ",\"size\":");
+    if (size) {
+      p = putTriple(p, size->getNodeValue(n));
+    } else {
+      p = put(p, "null");
+    }
+    p = put(p, ",\"shape\":");
+    if (shape) {
+      p = formatInteger(p, shape->getNodeValue(n));
+    } else {
+      p = put(p, "null");
+    }
+    *p++ = '}';
+    ob.commit(p);
+  }
+  putLiteral(ob, "\n]}\n");
+  ob.flush();
+}
+
+} // namespace petalon

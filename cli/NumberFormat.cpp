@@ -1,0 +1,124 @@
+#include "NumberFormat.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace petalon {
+
+namespace {
+
+constexpr std::int64_t POW10[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+
+// Digit pairs, so that an integer takes one division per two digits.
+constexpr char DIGIT_PAIRS[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                               "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                               "8081828384858687888990919293949596979899";
+
+} // namespace
+
+char* formatUnsigned(char* p, std::uint64_t v) {
+  char tmp[20];
+  char* t = tmp + sizeof tmp;
+  while (v >= 100) {
+    const unsigned pair = static_cast<unsigned>(v % 100) * 2;
+    v /= 100;
+    *--t = DIGIT_PAIRS[pair + 1];
+    *--t = DIGIT_PAIRS[pair];
+  }
+  if (v >= 10) {
+    *--t = DIGIT_PAIRS[v * 2 + 1];
+    *--t = DIGIT_PAIRS[v * 2];
+  } else {
+    *--t = static_cast<char>('0' + v);
+  }
+  const std::size_t n = static_cast<std::size_t>(tmp + sizeof tmp - t);
+  std::memcpy(p, t, n);
+  return p + n;
+}
+
+char* formatInteger(char* p, std::int64_t v) {
+  if (v < 0) {
+    *p++ = '-';
+    return formatUnsigned(p, ~static_cast<std::uint64_t>(v) + 1);
+  }
+  return formatUnsigned(p, static_cast<std::uint64_t>(v));
+}
+
+char* formatShortest(char* p, double v) { return std::to_chars(p, p + MAX_NUMBER_CHARS, v).ptr; }
+char* formatShortest(char* p, float v) { return std::to_chars(p, p + MAX_NUMBER_CHARS, v).ptr; }
+
+char* formatJsonNumber(char* p, double v) {
+  if (!std::isfinite(v)) {
+    std::memcpy(p, "null", 4);
+    return p + 4;
+  }
+  return formatShortest(p, v);
+}
+
+char* formatJsonNumber(char* p, float v) {
+  if (!std::isfinite(v)) {
+    std::memcpy(p, "null", 4);
+    return p + 4;
+  }
+  return formatShortest(p, v);
+}
+
+char* formatFixed(char* p, double v, int decimals) {
+  if (decimals < 0) decimals = 0;
+  if (decimals > 6) decimals = 6;
+  const double scaled = v * static_cast<double>(POW10[decimals]);
+  // Beyond 2^53 the scaled value has no fraction left to round; the general path copes.
+  if (!(std::fabs(scaled) < 9.0e15)) {
+    if (!std::isfinite(v)) return formatShortest(p, v);
+    return std::to_chars(p, p + MAX_NUMBER_CHARS, v, std::chars_format::fixed, decimals).ptr;
+  }
+  std::int64_t q = std::llround(scaled);
+  if (q == 0) {
+    *p++ = '0';
+    return p;
+  }
+  if (q < 0) {
+    *p++ = '-';
+    q = -q;
+  }
+  const std::int64_t unit = POW10[decimals];
+  p = formatUnsigned(p, static_cast<std::uint64_t>(q / unit));
+  std::int64_t frac = q % unit;
+  if (frac == 0) return p;
+  int digits = decimals;
+  while (frac % 10 == 0) {
+    frac /= 10;
+    --digits;
+  }
+  *p++ = '.';
+  for (int i = digits - 1; i >= 0; --i) {
+    p[i] = static_cast<char>('0' + frac % 10);
+    frac /= 10;
+  }
+  return p + digits;
+}
+
+char* formatBytes(char* p, double bytes) {
+  static const char* const UNITS[] = {"B", "KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+  if (!std::isfinite(bytes)) return formatShortest(p, bytes);
+  int unit = 0;
+  double v = bytes;
+  while (std::fabs(v) >= 1024.0 && unit < 6) {
+    v /= 1024.0;
+    ++unit;
+  }
+  // 1023.7 KiB would round to "1024 KiB": carry into the next unit instead.
+  if (unit > 0 && unit < 6 && std::fabs(v) >= 1023.5) {
+    v /= 1024.0;
+    ++unit;
+  }
+  // Whole bytes stay whole; larger units get about three significant digits.
+  p = formatFixed(p, v, unit == 0 || std::fabs(v) >= 100.0 ? 0 : 1);
+  *p++ = ' ';
+  const std::size_t n = std::strlen(UNITS[unit]);
+  std::memcpy(p, UNITS[unit], n);
+  return p + n;
+}
+
+} // namespace petalon

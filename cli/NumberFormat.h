@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace petalon {
+
+// Room every formatter below needs at most.
+inline constexpr std::size_t MAX_NUMBER_CHARS = 40;
+
+// The shortest decimal that reads back to exactly v (the float overload reads back as a float).
+// Non-finite values come out as "nan", "inf" or "-inf".
+char* formatShortest(char* p, double v);
+char* formatShortest(char* p, float v);
+// As above, but "null" for non-finite values: JSON has no other spelling for them.
+char* formatJsonNumber(char* p, double v);
+char* formatJsonNumber(char* p, float v);
+
+// v rounded to `decimals` (0 to 6) places, trailing zeros and a lone point dropped, never "-0".
+// Much faster than a general formatter; meant for drawing coordinates.
+char* formatFixed(char* p, double v, int decimals);
+
+char* formatUnsigned(char* p, std::uint64_t v);
+char* formatInteger(char* p, std::int64_t v);
+
+// A byte count for people: "512 B", "1.5 KiB", "12.3 MiB", "123 GiB" (powers of 1024).
+char* formatBytes(char* p, double bytes);
+
+} // namespace petalon

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <vector>
+
+namespace petalon {
+
+// Fill colours of the sunburst: every first-level branch has its own hue, lighter and softer with
+// each level outward. Colours are picked in CIE LCh, so that equal steps look equal whatever
+// the hue, and kept as "#rrggbb" texts for the writer.
+class SectorPalette {
+public:
+  using Hex = std::array<char, 7>; // "#rrggbb" without terminator
+
+  SectorPalette();
+
+  // depth >= 1; hueDegrees in any range (taken modulo 360).
+  const Hex& fill(unsigned depth, double hueDegrees) const;
+  // The root's ring: a neutral grey, so that the branches stand out around it.
+  static const Hex& rootFill();
+
+  // The hue of first-level branch `index` of `count`: evenly spaced round the circle.
+  static double branchHue(std::size_t index, std::size_t count);
+  // How far, in degrees, a node may move from its branch's hue by its place in the branch:
+  // neighbouring siblings differ a little, branches never run into each other.
+  static double hueSpread(std::size_t count);
+
+  // CIE L*, C*, h (degrees) to "#rrggbb", clipped to the sRGB gamut.
+  static Hex fromLch(double lightness, double chroma, double hueDegrees);
+
+private:
+  static constexpr unsigned LEVELS = 8;
+  std::vector<Hex> table; // LEVELS × 360 one-degree hues
+};
+
+} // namespace petalon

@@ -1,0 +1,356 @@
+#include "SvgWriter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "NumberFormat.h"
+#include "OutputBuffer.h"
+#include "SectorColors.h"
+#include "TextEscape.h"
+#include "TreeWalk.h"
+#include "host/CoordVectorProperty.h"
+#include "host/DoubleVectorProperty.h"
+
+namespace petalon {
+
+namespace {
+
+constexpr double PI = 3.141592653589793;
+constexpr double TWO_PI = 6.283185307179586;
+// Coordinates to two decimals: a hundredth of a unit is a tenth of a pixel or less at any
+// sensible picture size, and it keeps a million-sector file compact.
+constexpr int COORD_DECIMALS = 2;
+// Estimated advance of one character, as a fraction of the font size (sans-serif, mixed case).
+constexpr double GLYPH_ADVANCE = 0.6;
+// A label uses at most this share of its path, so it never touches the sector's ends.
+constexpr double LABEL_FILL = 0.9;
+// Font size as a multiple of the label size the layout gives (half the room across the path).
+constexpr double FONT_SCALE = 0.9;
+// No label grows beyond this share of the drawing's radius: the root's ring is much thicker than
+// the others and its name would dwarf everything else.
+constexpr double MAX_FONT_SHARE = 0.07;
+// Labels smaller than this share of the picture's width would be unreadable specks.
+constexpr double MIN_FONT_SHARE = 1.0 / 220.0;
+constexpr double MARGIN_SHARE = 0.03;
+constexpr double STROKE_SHARE = 0.002;
+
+template <typename T>
+const T* findProperty(const vlm::Graph& g, const char* name) {
+  return dynamic_cast<const T*>(g.lookupProperty(name));
+}
+
+// Appends a number, with a separating space unless its minus sign separates it already.
+char* putCoord(char* p, double v, bool separate) {
+  if (!separate) return formatFixed(p, v, COORD_DECIMALS);
+  char* start = p;
+  *p++ = ' ';
+  char* end = formatFixed(p, v, COORD_DECIMALS);
+  if (*p == '-') {
+    std::memmove(start, p, static_cast<std::size_t>(end - p));
+    --end;
+  }
+  return end;
+}
+
+void appendNumber(std::string& s, double v, int decimals = COORD_DECIMALS) {
+  char buf[MAX_NUMBER_CHARS];
+  s.append(buf, formatFixed(buf, v, decimals));
+}
+
+bool finitePoints(const std::vector<vlm::Coord>& points) {
+  for (const vlm::Coord& c : points)
+    if (!std::isfinite(c[0]) || !std::isfinite(c[1])) return false;
+  return true;
+}
+
+// Writes one label of a node into defs/texts when it fits: an arc path (all points equally far
+// from the centre) gets a <textPath>, any other path straight text from its first to its last
+// point. Returns whether the label was placed.
+bool placeLabel(const std::vector<vlm::Coord>& path, const std::vector<double>* sizes, std::string_view name,
+                double minFont, double maxFont, std::uint32_t id, std::string& defs, std::string& texts) {
+  if (path.size() < 2 || !sizes || sizes->empty() || name.empty() || !finitePoints(path)) return false;
+  double font = HUGE_VAL;
+  for (double s : *sizes)
+    if (std::isfinite(s)) font = std::min(font, s);
+  font = std::min(font * FONT_SCALE, maxFont);
+  if (!(font >= minFont) || !std::isfinite(font)) return false;
+  const double needed = GLYPH_ADVANCE * font * static_cast<double>(countCharacters(name));
+
+  const double x0 = path.front()[0], y0 = path.front()[1];
+  const double x1 = path.back()[0], y1 = path.back()[1];
+  const double r0 = std::hypot(x0, y0);
+  bool arc = r0 > 0;
+  double turn = 0; // signed angle swept from the first point to the last
+  for (std::size_t i = 0; arc && i < path.size(); ++i) {
+    const double xi = path[i][0], yi = path[i][1];
+    if (std::fabs(std::hypot(xi, yi) - r0) > 1e-3 * r0) arc = false;
+    if (i > 0) {
+      const double xp = path[i - 1][0], yp = path[i - 1][1];
+      turn += std::atan2(xp * yi - yp * xi, xp * xi + yp * yi);
+    }
+  }
+  if (arc && std::fabs(turn) >= TWO_PI - 1e-6) arc = false; // a full circle has no single arc command
+
+  std::string escaped;
+  if (arc) {
+    if (needed > LABEL_FILL * r0 * std::fabs(turn)) return false;
+    // Text runs along the path's direction: turn it round where it would stand on its head
+    // (below the centre, where the angle grows from right to left).
+    const vlm::Coord& mid = path[path.size() / 2];
+    const bool reverse = mid[1] > 0;
+    bool sweep = turn > 0; // positive angles turn clockwise on screen: sweep flag 1
+    if (reverse) sweep = !sweep;
+    const double sx = reverse ? x1 : x0, sy = reverse ? y1 : y0;
+    const double ex = reverse ? x0 : x1, ey = reverse ? y0 : y1;
+    defs += "<path id=\"l";
+    appendNumber(defs, id, 0);
+    defs += "\" d=\"M";
+    appendNumber(defs, sx);
+    defs += ' ';
+    appendNumber(defs, sy);
+    defs += 'A';
+    appendNumber(defs, r0);
+    defs += ' ';
+    appendNumber(defs, r0);
+    defs += std::fabs(turn) > PI ? " 0 1 " : " 0 0 ";
+    defs += sweep ? "1 " : "0 ";
+    appendNumber(defs, ex);
+    defs += ' ';
+    appendNumber(defs, ey);
+    defs += "\"/>\n";
+    texts += "<text font-size=\"";
+    appendNumber(texts, font, 3);
+    texts += "\"><textPath xlink:href=\"#l";
+    appendNumber(texts, id, 0);
+    texts += "\" startOffset=\"50%\">";
+    appendXmlEscaped(texts, name);
+    texts += "</textPath></text>\n";
+    return true;
+  }
+
+  const double dx = x1 - x0, dy = y1 - y0;
+  if (needed > LABEL_FILL * std::hypot(dx, dy)) return false;
+  double degrees = std::atan2(dy, dx) * 180.0 / PI;
+  if (degrees > 90.0) degrees -= 180.0; // read left to right, never upside down
+  else if (degrees < -90.0) degrees += 180.0;
+  const double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
+  texts += "<text x=\"";
+  appendNumber(texts, cx);
+  texts += "\" y=\"";
+  appendNumber(texts, cy);
+  texts += "\" font-size=\"";
+  appendNumber(texts, font, 3);
+  texts += "\" transform=\"rotate(";
+  appendNumber(texts, degrees);
+  texts += ' ';
+  appendNumber(texts, cx);
+  texts += ' ';
+  appendNumber(texts, cy);
+  texts += ")\">";
+  appendXmlEscaped(texts, name);
+  texts += "</text>\n";
+  return true;
+}
+
+} // namespace
+
+void writeSvg(std::ostream& out, const InputTree& tree, const SvgOptions& options) {
+  static const std::vector<vlm::Coord> NO_POINTS;
+  static const std::string NO_NAME;
+  const vlm::Graph& graph = *tree.graph;
+  const TreeIndex index(graph);
+  const auto* polygons = findProperty<vlm::CoordVectorProperty>(graph, "viewPolygonCoords");
+  const auto* labelPaths = findProperty<vlm::CoordVectorProperty>(graph, "viewLabelPaths");
+  const auto* labelSizes = findProperty<vlm::DoubleVectorProperty>(graph, "viewLabelPathsSize");
+  const auto polygonOf = [&](std::uint32_t id) -> const std::vector<vlm::Coord>& {
+    return polygons ? polygons->getNodeValue(vlm::node(id)) : NO_POINTS;
+  };
+  const auto nameOf = [&](std::uint32_t id) -> const std::string& {
+    return tree.names ? tree.names->getNodeValue(vlm::node(id)) : NO_NAME;
+  };
+  const auto weightOf = [&](std::uint32_t id) { return tree.weights ? tree.weights->getNodeValue(vlm::node(id)) : 1.0; };
+
+  // First pass: which sectors are drawn, where each starts (as a share of the circle), which
+  // first-level branch it belongs to, and how far the drawing reaches.
+  enum : std::uint8_t { HIDDEN, DRAWN, NARROW };
+  const std::vector<std::uint32_t>& order = index.preorder();
+  const std::size_t ids = index.idCount();
+  std::vector<std::uint8_t> state(ids, HIDDEN);
+  std::vector<double> start(ids, 0.0);
+  std::vector<std::uint32_t> branch(ids, 0);
+  const std::uint32_t root = index.root();
+  const double rootWeight = root == TreeIndex::NONE ? 1.0 : weightOf(root);
+  const std::size_t branchCount = root == TreeIndex::NONE ? 0 : index.children(root).size();
+  const auto deeperThanDrawn = [&](std::uint32_t id) {
+    return options.maxDepth >= 0 && index.depth(id) > static_cast<std::uint32_t>(options.maxDepth);
+  };
+  std::size_t leftOut = 0;
+  double reach = 0;
+  for (std::uint32_t id : order) {
+    double cursor = start[id];
+    std::uint32_t k = 0;
+    for (std::uint32_t child : index.children(id)) {
+      start[child] = cursor;
+      cursor += weightOf(child) / rootWeight;
+      branch[child] = id == root ? k++ : branch[id];
+    }
+    const std::uint32_t parent = index.parent(id);
+    const std::uint8_t above = parent == TreeIndex::NONE ? std::uint8_t(DRAWN) : state[parent];
+    if (above != DRAWN || deeperThanDrawn(id)) {
+      // Below a sector left out for its narrowness, and within the drawn depth: left out too.
+      if (above == NARROW && !deeperThanDrawn(id)) {
+        state[id] = NARROW;
+        ++leftOut;
+      }
+      continue;
+    }
+    if (id != root && weightOf(id) / rootWeight * TWO_PI < options.minAngle) {
+      state[id] = NARROW;
+      ++leftOut;
+      continue;
+    }
+    const std::vector<vlm::Coord>& poly = polygonOf(id);
+    if (poly.empty() || !finitePoints(poly)) continue;
+    state[id] = DRAWN;
+    for (const vlm::Coord& c : poly) reach = std::max({reach, std::fabs(double(c[0])), std::fabs(double(c[1]))});
+  }
+  if (reach == 0) reach = 1;
+
+  // The picture: square, centred on the centre of the rings, with room for title and caption.
+  const bool hasTitle = !options.title.empty();
+  const bool hasCaption = leftOut > 0;
+  const double titleFont = reach * 0.06, captionFont = reach * 0.032;
+  double half = reach * (1 + MARGIN_SHARE);
+  half += std::max(hasTitle ? titleFont * 1.6 : 0.0, hasCaption ? captionFont * 1.8 : 0.0);
+  half = std::ceil(half * 100) / 100; // as written, so that the view box stays exactly centred
+  const double minFont = 2 * half * MIN_FONT_SHARE, maxFont = reach * MAX_FONT_SHARE;
+
+  OutputBuffer ob(out);
+  std::string head;
+  head += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+          "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" viewBox=\"";
+  appendNumber(head, -half);
+  head += ' ';
+  appendNumber(head, -half);
+  head += ' ';
+  appendNumber(head, 2 * half);
+  head += ' ';
+  appendNumber(head, 2 * half);
+  head += "\" width=\"800\" height=\"800\" font-family=\"Helvetica, Arial, sans-serif\">\n";
+  if (hasTitle) {
+    head += "<title>";
+    appendXmlEscaped(head, options.title);
+    head += "</title>\n";
+  }
+  head += "<rect x=\"";
+  appendNumber(head, -half);
+  head += "\" y=\"";
+  appendNumber(head, -half);
+  head += "\" width=\"";
+  appendNumber(head, 2 * half);
+  head += "\" height=\"";
+  appendNumber(head, 2 * half);
+  head += "\" fill=\"#ffffff\"/>\n<g stroke=\"#ffffff\" stroke-width=\"";
+  appendNumber(head, 2 * half * STROKE_SHARE, 3);
+  head += "\" stroke-linejoin=\"round\">\n";
+  ob << head;
+
+  // Second pass: one path per drawn sector with its tooltip; labels are gathered on the way and
+  // drawn on top of all sectors.
+  const SectorPalette palette;
+  const double spread = SectorPalette::hueSpread(branchCount);
+  std::string fullPath; // the escaped names from the root down to the current node
+  std::vector<std::size_t> pathEnd; // fullPath's length after each level's name
+  std::string defs, texts;
+  for (std::uint32_t id : order) {
+    if (state[id] != DRAWN) continue;
+    const std::uint32_t depth = index.depth(id);
+    const std::string& name = nameOf(id);
+    fullPath.resize(depth == 0 ? 0 : pathEnd[depth - 1]);
+    if (depth > 0 && (fullPath.empty() || fullPath.back() != '/')) fullPath += '/';
+    appendXmlEscaped(fullPath, name);
+    if (pathEnd.size() <= depth) pathEnd.resize(depth + 1);
+    pathEnd[depth] = fullPath.size();
+
+    const SectorPalette::Hex* fill = &SectorPalette::rootFill();
+    if (id != root) {
+      const std::uint32_t b = branch[id];
+      const std::uint32_t first = index.children(root)[b];
+      const double branchWidth = weightOf(first) / rootWeight;
+      const double mid = start[id] + weightOf(id) / rootWeight / 2;
+      const double place = branchWidth > 0 ? (mid - start[first]) / branchWidth - 0.5 : 0.0;
+      fill = &palette.fill(depth, SectorPalette::branchHue(b, branchCount) + 2 * spread * place);
+    }
+
+    const std::vector<vlm::Coord>& poly = polygonOf(id);
+    char* p = ob.reserve(32 + poly.size() * 2 * (MAX_NUMBER_CHARS + 1));
+    p = put(p, "<path d=\"M");
+    p = putCoord(p, poly[0][0], false);
+    p = putCoord(p, poly[0][1], true);
+    *p++ = 'L';
+    for (std::size_t i = 1; i < poly.size(); ++i) {
+      p = putCoord(p, poly[i][0], i > 1);
+      p = putCoord(p, poly[i][1], true);
+    }
+    p = put(p, "Z\" fill=\"");
+    std::memcpy(p, fill->data(), fill->size());
+    p += fill->size();
+    // A sector that goes all the way round has a seam where its two arcs meet; no separator
+    // belongs there.
+    if (weightOf(id) >= rootWeight * (1 - 1e-9)) {
+      p = put(p, "\" stroke=\"none");
+    }
+    ob.commit(put(p, "\"><title>"));
+    ob << std::string_view(fullPath);
+    if (tree.weights) {
+      p = ob.reserve(MAX_NUMBER_CHARS + 4);
+      p = put(p, ": ");
+      p = tree.fromDirectory ? formatBytes(p, weightOf(id)) : formatShortest(p, weightOf(id));
+      ob.commit(p);
+    }
+    ob << "</title></path>\n";
+
+    if (options.labels && labelPaths)
+      placeLabel(labelPaths->getNodeValue(vlm::node(id)), labelSizes ? &labelSizes->getNodeValue(vlm::node(id)) : nullptr,
+                 name, minFont, maxFont, id, defs, texts);
+  }
+  ob << "</g>\n";
+
+  if (!texts.empty()) {
+    ob << "<defs>\n" << std::string_view(defs) << "</defs>\n";
+    ob << "<g fill=\"#1f1f1f\" text-anchor=\"middle\" dominant-baseline=\"central\" pointer-events=\"none\">\n";
+    ob << std::string_view(texts) << "</g>\n";
+  }
+
+  std::string tail;
+  if (hasTitle) {
+    tail += "<text x=\"0\" y=\"";
+    appendNumber(tail, -half + titleFont * 1.15);
+    tail += "\" font-size=\"";
+    appendNumber(tail, titleFont, 3);
+    tail += "\" font-weight=\"600\" text-anchor=\"middle\" fill=\"#1f1f1f\">";
+    appendXmlEscaped(tail, options.title);
+    tail += "</text>\n";
+  }
+  if (hasCaption) {
+    tail += "<text x=\"0\" y=\"";
+    appendNumber(tail, half - captionFont * 0.8);
+    tail += "\" font-size=\"";
+    appendNumber(tail, captionFont, 3);
+    tail += "\" text-anchor=\"middle\" fill=\"#595959\">";
+    char buf[MAX_NUMBER_CHARS];
+    tail.append(buf, formatUnsigned(buf, leftOut));
+    tail += leftOut == 1 ? " sector narrower than " : " sectors narrower than ";
+    tail.append(buf, formatShortest(buf, options.minAngle));
+    tail += " rad not shown</text>\n";
+  }
+  tail += "</svg>\n";
+  ob << tail;
+  ob.flush();
+}
+
+} // namespace petalon

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace petalon {
+
+// Appends s as XML character data (fit for element content and quoted attributes): & < > " are
+// escaped, bytes that are not valid UTF-8 and characters XML forbids become U+FFFD.
+void appendXmlEscaped(std::string& out, std::string_view s);
+// Appends s as the inside of a JSON string: quote, backslash and control characters escaped,
+// invalid UTF-8 replaced by U+FFFD (one per maximal invalid sequence).
+void appendJsonEscaped(std::string& out, std::string_view s);
+// Appends s as one TSV field: backslash, tab, newline and carriage return become \\ \t \n \r.
+// Other bytes are kept as they are, so the field keeps names that are not UTF-8.
+void appendTsvEscaped(std::string& out, std::string_view s);
+
+// The number of characters in s, counting each invalid byte sequence as one (as it is drawn).
+std::size_t countCharacters(std::string_view s);
+
+} // namespace petalon

@@ -1,0 +1,55 @@
+#include "TreeWalk.h"
+
+#include <algorithm>
+
+namespace petalon {
+
+TreeIndex::TreeIndex(const vlm::Graph& graph) {
+  const std::vector<vlm::node>& nodes = graph.nodes();
+  std::size_t count = 0;
+  for (vlm::node n : nodes) count = std::max<std::size_t>(count, std::size_t(n.id) + 1);
+  parents.assign(count, NONE);
+  depths.assign(count, 0);
+  childBegin.assign(count + 1, 0);
+
+  // Children grouped by parent with a stable counting sort over the edges in id order.
+  const std::vector<vlm::edge>& edges = graph.edges();
+  std::vector<std::uint32_t> sources, targets;
+  sources.reserve(edges.size());
+  targets.reserve(edges.size());
+  for (vlm::edge e : edges) {
+    const std::uint32_t s = graph.source(e).id, t = graph.target(e).id;
+    if (s >= count || t >= count) continue;
+    sources.push_back(s);
+    targets.push_back(t);
+    ++childBegin[s + 1];
+    parents[t] = s;
+  }
+  for (std::size_t i = 0; i < count; ++i) childBegin[i + 1] += childBegin[i];
+  childIds.resize(sources.size());
+  std::vector<std::uint32_t> fill(childBegin.begin(), childBegin.end() - 1);
+  for (std::size_t i = 0; i < sources.size(); ++i) childIds[fill[sources[i]]++] = targets[i];
+
+  const vlm::node r = graph.rootNode();
+  if (!r.isValid() || r.id >= count) return;
+  rootId = r.id;
+  order.reserve(nodes.size());
+  std::vector<std::uint32_t> stack{rootId};
+  // Reached marks guard against a graph that is not a tree after all.
+  std::vector<bool> reached(count, false);
+  reached[rootId] = true;
+  while (!stack.empty()) {
+    const std::uint32_t id = stack.back();
+    stack.pop_back();
+    order.push_back(id);
+    const auto kids = children(id);
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+      if (reached[*it]) continue;
+      reached[*it] = true;
+      depths[*it] = depths[id] + 1;
+      stack.push_back(*it);
+    }
+  }
+}
+
+} // namespace petalon

@@ -1,0 +1,61 @@
+#include "TsvWriter.h"
+
+#include <string>
+
+#include "NumberFormat.h"
+#include "OutputBuffer.h"
+#include "TextEscape.h"
+#include "TreeWalk.h"
+
+namespace petalon {
+
+namespace {
+
+const char* const VECTOR_COLUMNS[] = {"viewPolygonCoords", "viewLabelPaths", "viewLabelPathsSize"};
+
+} // namespace
+
+void writeTsv(std::ostream& out, const InputTree& tree) {
+  const vlm::Graph& graph = *tree.graph;
+  const TreeIndex index(graph);
+  const vlm::PropertyInterface* vectors[3];
+  for (int i = 0; i < 3; ++i) vectors[i] = graph.lookupProperty(VECTOR_COLUMNS[i]);
+
+  // The weight column keeps the weight key, so the table reads back as an id/parent input;
+  // a key that would clash with another column is called "weight" instead.
+  std::string weightColumn = tree.weightKey.empty() ? "weight" : tree.weightKey;
+  for (const char* other : {"id", "parent", "name", VECTOR_COLUMNS[0], VECTOR_COLUMNS[1], VECTOR_COLUMNS[2]})
+    if (weightColumn == other) weightColumn = "weight";
+
+  OutputBuffer ob(out);
+  std::string row = "id\tparent\tname\t";
+  appendTsvEscaped(row, weightColumn);
+  for (const char* column : VECTOR_COLUMNS) {
+    row += '\t';
+    row += column;
+  }
+  row += '\n';
+  ob << std::string_view(row);
+
+  char buf[MAX_NUMBER_CHARS];
+  for (vlm::node n : graph.nodes()) {
+    row.clear();
+    row.append(buf, formatUnsigned(buf, n.id));
+    row += '\t';
+    const std::uint32_t parent = index.parent(n.id);
+    if (parent != TreeIndex::NONE) row.append(buf, formatUnsigned(buf, parent));
+    row += '\t';
+    if (tree.names) appendTsvEscaped(row, tree.names->getNodeValue(n));
+    row += '\t';
+    if (tree.weights) row.append(buf, formatShortest(buf, tree.weights->getNodeValue(n)));
+    for (const vlm::PropertyInterface* property : vectors) {
+      row += '\t';
+      if (property) appendTsvEscaped(row, property->getNodeStringValue(n));
+    }
+    row += '\n';
+    ob << std::string_view(row);
+  }
+  ob.flush();
+}
+
+} // namespace petalon
