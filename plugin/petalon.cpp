@@ -68,10 +68,10 @@ inline Coord pointAt(double cosA, double sinA, double r) {
 
 // cos and sin of one angle next to each other, so that the compiler can fuse them into one
 // sincos call (which returns the same values).
-inline void appendArcPoint(std::vector<Coord>& out, double alpha, double r) {
+inline Coord arcPoint(double alpha, double r) {
   const double c = std::cos(alpha);
   const double s = std::sin(alpha);
-  out.push_back(pointAt(c, s, r));
+  return pointAt(c, s, r);
 }
 
 } // namespace
@@ -139,16 +139,17 @@ void sectorPolygon(double alpha1, double alpha2, double radius, double radiusInc
   const unsigned int slices = sectorSampleCount(alpha2 - alpha1);
   if (slices == 0) return;
   const double dalpha = (alpha2 - alpha1) / static_cast<double>(slices - 1);
-  shape.reserve(2 * std::size_t(slices));
+  shape.resize(2 * std::size_t(slices));
+  Coord* out = shape.data();
   double alpha = alpha1;
   for (unsigned int i = 0; i < slices; ++i) {
-    appendArcPoint(shape, alpha, radius);
+    *out++ = arcPoint(alpha, radius);
     alpha += dalpha;
   }
   const double outer = radius + radiusIncr;
   alpha = alpha2;
   for (unsigned int i = 0; i < slices; ++i) {
-    appendArcPoint(shape, alpha, outer);
+    *out++ = arcPoint(alpha, outer);
     alpha -= dalpha;
   }
 }
@@ -190,16 +191,8 @@ void sectorLabelPath(double alpha1, double alpha2, double radius, double radiusI
     const double s3 = (s1 + s5) * 0.5;
     const double s2 = (s1 + s3) * 0.5;
     const double s4 = (s3 + s5) * 0.5;
-    label.reserve(4);
-    lsize.reserve(4);
-    label.push_back(p1);
-    label.push_back(p2);
-    label.push_back(p4);
-    label.push_back(p5);
-    lsize.push_back(s1);
-    lsize.push_back(s2);
-    lsize.push_back(s4);
-    lsize.push_back(s5);
+    label.assign({p1, p2, p4, p5});
+    lsize.assign({s1, s2, s4, s5});
     return;
   }
 
@@ -216,7 +209,7 @@ void sectorLabelPath(double alpha1, double alpha2, double radius, double radiusI
   const double r = radius + radiusIncr * 0.5;
   double alpha = alpha1label;
   while (alpha < alpha2label + 0.0001) {
-    appendArcPoint(label, alpha, r);
+    label.push_back(arcPoint(alpha, r));
     lsize.push_back(labelHeight);
     const double next = alpha + dalphalabel;
     // A step too small to move the angle (or not a forward step at all) would never reach the end.
@@ -229,6 +222,13 @@ void sectorLabelPath(double alpha1, double alpha2, double radius, double radiusI
 // The subtree layout
 
 namespace {
+
+// What Graph::getProperty gives, with one registry lookup instead of two.
+template <typename T>
+T* fetchProperty(Graph* g, const std::string& name) {
+  if (vlm::PropertyInterface* found = g->lookupProperty(name)) return dynamic_cast<T*>(found);
+  return g->getLocalProperty<T>(name);
+}
 
 // Scratch sequences reused for every node of one layout call.
 struct SectorScratch {
@@ -247,9 +247,10 @@ ChildRing layoutSector(Graph* tree, node n, double alpha1, double alpha2, double
   sectorLabelPath(alpha1, alpha2, radius, radiusIncr, scratch.label, scratch.lsize);
 
   // Fetched for every node: the graph decides which property each name means.
-  auto* polygons = tree->getProperty<CoordVectorProperty>(names().polygons);
-  auto* labelPath = tree->getProperty<CoordVectorProperty>(names().labelPaths);
-  auto* labelPathSze = tree->getProperty<DoubleVectorProperty>(names().labelSizes);
+  const Names& name = names();
+  auto* polygons = fetchProperty<CoordVectorProperty>(tree, name.polygons);
+  auto* labelPath = fetchProperty<CoordVectorProperty>(tree, name.labelPaths);
+  auto* labelPathSze = fetchProperty<DoubleVectorProperty>(tree, name.labelSizes);
   if (labelPath) labelPath->setNodeValue(n, scratch.label);
   if (labelPathSze) labelPathSze->setNodeValue(n, scratch.lsize);
   if (polygons) polygons->setNodeValue(n, scratch.shape);
@@ -324,6 +325,39 @@ bool Starburst::check(std::string& erreurMsg) {
 
 namespace {
 
+// Nodes of an iterator taken a few steps early, with a cache hint for each one's polygon.
+class LookAhead {
+public:
+  LookAhead(Iterator<node>* nodes, const CoordVectorProperty* polygons) : nodes(nodes), polygons(polygons) {
+    while (count < DEPTH && nodes->hasNext()) pull();
+  }
+  bool empty() const { return count == 0; }
+  node pop() {
+    const node n = ring[first];
+    first = (first + 1) % DEPTH;
+    --count;
+    if (nodes->hasNext()) pull();
+    return n;
+  }
+
+private:
+  static constexpr unsigned int DEPTH = 8;
+  void pull() {
+    const node n = nodes->next();
+    ring[(first + count) % DEPTH] = n;
+    ++count;
+#if defined(__GNUC__)
+    const auto* value = reinterpret_cast<const char*>(&polygons->getNodeValue(n));
+    __builtin_prefetch(value);
+    __builtin_prefetch(value + 64);
+#endif
+  }
+  Iterator<node>* nodes;
+  const CoordVectorProperty* polygons;
+  node ring[DEPTH];
+  unsigned int first = 0, count = 0;
+};
+
 const char* const RUN_SIGNATURE = "virtual bool Starburst::run()";
 
 // True when name can be used as a T: absent (it will be created) or a T already. Otherwise
@@ -386,8 +420,11 @@ bool Starburst::run() {
   unsigned int undrawn = 0;
   std::vector<Coord> poly;
   std::unique_ptr<Iterator<node>> nodes(graph->allNodes());
-  while (nodes->hasNext()) {
-    const node n = nodes->next();
+  // The polygons lie in memory in layout order, not in this order: reading a few nodes ahead
+  // lets their first cache lines arrive before they are needed.
+  LookAhead ahead(nodes.get(), polygons);
+  while (!ahead.empty()) {
+    const node n = ahead.pop();
     const std::vector<Coord>& stored = polygons->getNodeValue(n);
     poly.assign(stored.begin(), stored.end());
     if (poly.empty()) {
