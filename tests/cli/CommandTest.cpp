@@ -49,8 +49,10 @@ protected:
   }
 
   // Runs petalon with args (and stdin from a file when given), in the test's folder.
-  Outcome run(std::vector<std::string> args, const fs::path& stdinFile = {}) {
+  Outcome run(std::vector<std::string> args, const fs::path& stdinFile = {}, std::vector<std::string> prefix = {}) {
     args.insert(args.begin(), PETALON_EXE);
+    args.insert(args.begin(), prefix.begin(), prefix.end());
+    const std::string program = args.front();
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -62,7 +64,7 @@ protected:
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid;
     Outcome o;
-    if (posix_spawn(&pid, PETALON_EXE, &actions, nullptr, argv.data(), environ) == 0) {
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
       int wstatus = 0;
       ::waitpid(pid, &wstatus, 0);
       o.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
@@ -254,6 +256,33 @@ TEST_F(CommandTest, UnusableOutputOrPluginFailsCleanly) {
   EXPECT_EQ(slurp(json), SMALL_JSON);
   auto rest = leftovers({"t.json", "folder.svg", "fake.so"});
   EXPECT_EQ(rest, std::vector<std::string>{});
+}
+
+// Permissions do not bind root, so as root the command runs as an unprivileged user.
+TEST_F(CommandTest, UnreadableFolderAndLinkLoopWarnAndScanGoesOn) {
+  std::vector<std::string> prefix;
+  if (::geteuid() == 0) {
+    if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "running as root without setpriv";
+    prefix = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  }
+  const fs::path tree = dir / "tree";
+  fs::create_directories(tree / "locked" / "inside");
+  fs::create_directories(tree / "open");
+  file("tree/open/a.txt", std::string(100, 'a'));
+  file("tree/locked/inside/secret", "s");
+  fs::create_directory_symlink("..", tree / "open" / "up"); // a loop if it were followed
+  fs::permissions(dir, fs::perms::all);
+  fs::permissions(tree / "locked", fs::perms::none);
+  Outcome o = run({tree.string(), "--apparent-size", "-o", (dir / "t.json").string()}, {}, prefix);
+  fs::permissions(tree / "locked", fs::perms::owner_all);
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.err.find("warning"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find((tree / "locked").string()), std::string::npos) << o.err;
+  EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+  const std::string json = slurp(dir / "t.json");
+  EXPECT_NE(json.find("a.txt"), std::string::npos);
+  EXPECT_NE(json.find("\"locked\""), std::string::npos);
+  EXPECT_EQ(json.find("secret"), std::string::npos);
 }
 
 TEST_F(CommandTest, DeepCsvChainSucceeds) {
