@@ -26,6 +26,7 @@ public:
   std::string getTypename() const override { return "vector<coord>"; }
   // A new unregistered property of this kind with the same defaults; the caller owns it.
   PropertyInterface* clonePrototype(Graph* g, const std::string& name) const override;
+  using AbstractProperty::operator=;
   CoordVectorProperty& operator=(CoordVectorProperty& prop) {
     AbstractProperty::operator=(prop);
     return *this;

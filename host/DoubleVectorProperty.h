@@ -23,6 +23,7 @@ public:
   std::string getTypename() const override { return "vector<double>"; }
   // A new unregistered property of this kind with the same defaults; the caller owns it.
   PropertyInterface* clonePrototype(Graph* g, const std::string& name) const override;
+  using AbstractProperty::operator=;
   DoubleVectorProperty& operator=(DoubleVectorProperty& prop) {
     AbstractProperty::operator=(prop);
     return *this;
