@@ -45,6 +45,25 @@ void BM_Run(benchmark::State& state) {
   state.counters["leaf_share"] = double(shape.leaves) / shape.nodes;
 }
 
+// A second run on the same graph: every stored copy already exists and is overwritten in place,
+// which shows the run without the cost of allocating and first touching the stored values.
+void BM_Rerun(benchmark::State& state) {
+  const auto n = static_cast<unsigned int>(state.range(0));
+  const bool preorder = state.range(1) != 0;
+  if (!loaded) {
+    state.SkipWithError("the Petalon module did not load");
+    return;
+  }
+  TreeShape shape;
+  auto g = makeFileSystemTree(n, 42, &shape, preorder);
+  vlm::AlgorithmContext context;
+  auto algorithm = petalonFor(g.get(), context);
+  algorithm->run();
+  for (auto _ : state) benchmark::DoNotOptimize(algorithm->run());
+  state.counters["ns_per_node"] =
+      benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 // Number of sin/cos pairs a run computes on the tree: every polygon point, every point of an arc
 // label, and one bisector per radial (4-point) label.
 double trigPairsOfRun(unsigned int n) {
@@ -92,6 +111,10 @@ void BM_TrigFloor(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_Run)
+    ->ArgsProduct({{1000, 10000, 100000, 1000000}, {0, 1}})
+    ->ArgNames({"nodes", "preorder"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rerun)
     ->ArgsProduct({{1000, 10000, 100000, 1000000}, {0, 1}})
     ->ArgNames({"nodes", "preorder"})
     ->Unit(benchmark::kMillisecond);

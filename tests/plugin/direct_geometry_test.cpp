@@ -273,6 +273,18 @@ TEST(Radii, EqualAreaRings) {
   EXPECT_NEAR(rings[1].second, std::sqrt(456.0), 1e-5);
 }
 
+// Called on its own, the layout writes nothing through a name held by another type.
+TEST(Layout, SkipsANameOfAnotherType) {
+  auto g = makeGraph(2, {{0, 1}});
+  auto* intruder = g->getLocalProperty<vlm::StringProperty>("viewLabelPaths");
+  auto* sizes = g->getLocalProperty<vlm::DoubleProperty>("size");
+  updateSize(g.get(), node(0), sizes);
+  starburstLayout(g.get(), node(0), 0.0, 1.0, 5.0, 10.0, false, sizes);
+  EXPECT_EQ(intruder->getNodeValue(node(1)), "");
+  EXPECT_EQ(g->getLocalProperty<vlm::CoordVectorProperty>("viewPolygonCoords")->getNodeValue(node(1)).size(), 24u);
+  EXPECT_EQ(g->getLocalProperty<vlm::DoubleVectorProperty>("viewLabelPathsSize")->getNodeValue(node(1)).size(), 21u);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Sector tiling
 
