@@ -62,7 +62,7 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
       ->check(CLI::IsMember({"json", "csv", "tsv", "dir"}));
   app.add_option("-f,--format", outputFormat, "Write svg, json or tsv whatever the output's extension")
       ->check(CLI::IsMember({"svg", "json", "tsv"}));
-  app.add_option("-w,--weight", o.weightKey, "Leaf weight field or column")->capture_default_str()->type_name("KEY");
+  auto* weightOpt = app.add_option("-w,--weight", o.weightKey, "Leaf weight field or column")->capture_default_str()->type_name("KEY");
   app.add_flag("--equal-thickness", o.equalThickness, "Rings of equal thickness (default: equal area)");
   auto* svgGroup = app.add_option_group("SVG output");
   auto* maxDepthOpt = svgGroup->add_option("--max-depth", maxDepth, "Draw no level deeper than N (the root is level 0)")
@@ -149,6 +149,8 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
   if (o.inputFormat != InputFormat::Directory)
     for (const CLI::Option* opt : {apparentOpt, oneFsOpt})
       if (opt->count() > 0) return usageError(opt->get_name() + " applies only to a directory input");
+  if (o.inputFormat == InputFormat::Directory && weightOpt->count() > 0)
+    return usageError("--weight applies only to JSON and table inputs (a directory is weighed in bytes)");
 
   ParseResult r;
   r.options = std::move(o);

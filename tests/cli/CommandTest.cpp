@@ -122,6 +122,7 @@ TEST_F(CommandTest, HelpVersionAndUsageErrors) {
       {{in, "--weight", "name"}, "--weight"},
       {{in, "--plugin", (dir / "missing.so").string()}, "--plugin"},
       {{file("t.dat", "x")}, "--input-format"},
+      {{dir.string(), "--weight", "bytes"}, "--weight applies only"},
   };
   for (const Case& c : cases) {
     Outcome o = run(c.args);
