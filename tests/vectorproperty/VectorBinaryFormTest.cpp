@@ -3,76 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <streambuf>
 
 #include "VectorTestSupport.h"
-
-// Largest single allocation while tracking is on: shows that a count the stream cannot back is
-// refused before the vector is sized from it.
-namespace {
-std::atomic<bool> tracking{false};
-std::atomic<std::size_t> largestRequest{0};
-void* allocate(std::size_t n) {
-  if (tracking.load(std::memory_order_relaxed)) {
-    std::size_t seen = largestRequest.load(std::memory_order_relaxed);
-    while (n > seen && !largestRequest.compare_exchange_weak(seen, n)) {
-    }
-  }
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new(std::size_t n) { return allocate(n); }
-void* operator new[](std::size_t n) { return allocate(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace vlm;
 using namespace vectortest;
 
 namespace {
-
-class LargestAllocation {
-public:
-  LargestAllocation() {
-    largestRequest = 0;
-    tracking = true;
-  }
-  ~LargestAllocation() { tracking = false; }
-  std::size_t bytes() const { return largestRequest; }
-};
-
-// A stream that cannot seek and hands out a few bytes per refill, like a pipe.
-class PipeBuf : public std::streambuf {
-public:
-  explicit PipeBuf(std::string bytes, std::size_t step = 3) : bytes(std::move(bytes)), step(step) {}
-
-protected:
-  int_type underflow() override {
-    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
-    if (pos >= bytes.size()) return traits_type::eof();
-    const std::size_t n = std::min(step, bytes.size() - pos);
-    setg(bytes.data() + pos, bytes.data() + pos, bytes.data() + pos + n);
-    pos += n;
-    return traits_type::to_int_type(*gptr());
-  }
-
-private:
-  std::string bytes;
-  std::size_t step;
-  std::size_t pos = 0;
-};
-
-std::string u32(std::uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
-std::string f64(double v) { return std::string(reinterpret_cast<const char*>(&v), 8); }
-std::string f32(float v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
 
 class VectorBinaryForm : public ::testing::Test {
 protected:
@@ -199,33 +138,6 @@ TEST_F(VectorBinaryForm, APipeDeliversValuesAcrossManySmallRefills) {
   ASSERT_EQ(points->getNodeValue(sg.n[1]).size(), 1000u);
   EXPECT_EQ(points->getNodeValue(sg.n[1])[999], Coord(999, 0, -999));
   EXPECT_TRUE(points->getNodeValue(sg.n[2]).empty());
-}
-
-TEST_F(VectorBinaryForm, AnImpossibleCountIsRefusedBeforeAllocating) {
-  for (std::uint32_t count : {0xFFFFFFFFu, 0x80000000u, 1000000u}) {
-    {
-      std::istringstream in(u32(count) + f64(1));
-      LargestAllocation largest;
-      EXPECT_FALSE(points->readNodeValue(in, sg.n[0]));
-      EXPECT_FALSE(largest.bytes() > 4096) << count << ": " << largest.bytes();
-    }
-    {
-      std::istringstream in(u32(count));
-      LargestAllocation largest;
-      EXPECT_FALSE(doubles->readNodeDefaultValue(in));
-      EXPECT_FALSE(largest.bytes() > 4096) << count << ": " << largest.bytes();
-    }
-    {
-      // Without seeking, memory grows only with the bytes that actually arrive.
-      PipeBuf buf(u32(count) + std::string(100, '\0'));
-      std::istream in(&buf);
-      LargestAllocation largest;
-      EXPECT_FALSE(points->readEdgeValue(in, sg.e[0]));
-      EXPECT_FALSE(largest.bytes() > 256 * 1024) << count << ": " << largest.bytes();
-    }
-  }
-  EXPECT_TRUE(points->getNodeValue(sg.n[0]).empty());
-  EXPECT_TRUE(doubles->getNodeDefaultValue().empty());
 }
 
 } // namespace

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <memory>
+#include <algorithm>
+#include <cstdint>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -74,6 +77,31 @@ struct SmallGraph {
     sub->addEdge(e[1]);
   }
 };
+
+// A stream that cannot seek and hands out a few bytes per refill, like a pipe.
+class PipeBuf : public std::streambuf {
+public:
+  explicit PipeBuf(std::string bytes, std::size_t step = 3) : bytes(std::move(bytes)), step(step) {}
+
+protected:
+  int_type underflow() override {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    if (pos >= bytes.size()) return traits_type::eof();
+    const std::size_t n = std::min(step, bytes.size() - pos);
+    setg(bytes.data() + pos, bytes.data() + pos, bytes.data() + pos + n);
+    pos += n;
+    return traits_type::to_int_type(*gptr());
+  }
+
+private:
+  std::string bytes;
+  std::size_t step;
+  std::size_t pos = 0;
+};
+
+inline std::string u32(std::uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
+inline std::string f64(double v) { return std::string(reinterpret_cast<const char*>(&v), 8); }
+inline std::string f32(float v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
 
 inline std::string bytesOf(const std::string& s) {
   static const char* hex = "0123456789ABCDEF";
