@@ -63,9 +63,9 @@ int main(int argc, char** argv) {
   auto algorithm = pluginbench::petalonFor(g.get(), context);
   if (!algorithm->run()) return 1;
   const long hwmKiB = statusKiB("VmHWM");
-  std::printf("nodes %u depth %u leaves %.3f | RSS high-water %.1f B/node | heap peak %.1f B/node "
+  std::printf("nodes %u ids %s depth %u leaves %.3f | RSS high-water %.1f B/node | heap peak %.1f B/node "
               "(graph+weights %.1f, after run %.1f)\n",
-              shape.nodes, shape.depth, double(shape.leaves) / shape.nodes, (hwmKiB - startKiB) * 1024.0 / shape.nodes,
+              shape.nodes, preorder ? "preorder" : "growth", shape.depth, double(shape.leaves) / shape.nodes, (hwmKiB - startKiB) * 1024.0 / shape.nodes,
               double(peakBytes.load() - startHeap) / shape.nodes, double(graphHeap) / shape.nodes,
               double(liveBytes.load() - startHeap) / shape.nodes);
   return 0;
