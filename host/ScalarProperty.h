@@ -19,15 +19,8 @@ public:
   const T& get(unsigned int id) const { return id < values.size() ? values[id] : defaultValue; }
   bool isDefault(unsigned int id) const { return id >= values.size() || values[id] == defaultValue; }
   void set(unsigned int id, const T& v) {
-    if (id >= values.size()) {
-      // The invalid id has no slot: storing it would mean growing to 2^32 values.
-      if (id == INVALID_ID || v == defaultValue) return;
-      T copy = v; // v may refer into values, which grow() reallocates
-      grow(id);
-      values[id] = std::move(copy);
-      return;
-    }
-    values[id] = v;
+    if (id < values.size()) values[id] = v;
+    else setBeyond(id, v);
   }
   void setAll(const T& v) {
     T copy = v; // v may refer into values
@@ -39,6 +32,14 @@ public:
   unsigned int extent() const { return static_cast<unsigned int>(values.size()); }
 
 private:
+  // Kept out of line so that the in-range store above stays a few instructions.
+  [[gnu::noinline]] void setBeyond(unsigned int id, const T& v) {
+    // The invalid id has no slot: storing it would mean growing to 2^32 values.
+    if (id == INVALID_ID || v == defaultValue) return;
+    T copy = v; // v may refer into values, which grow() reallocates
+    grow(id);
+    values[id] = std::move(copy);
+  }
   void grow(unsigned int id) {
     // Doubling from the capacity, not the size: growing one id at a time must not reallocate each time.
     std::size_t n = values.capacity() < 16 ? 16 : values.capacity();
