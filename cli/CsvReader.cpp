@@ -9,10 +9,10 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include "CsvParser.h"
+#include "FlatIndex.h"
 #include "InputError.h"
 
 namespace petalon {
@@ -139,12 +139,12 @@ private:
 
   void buildFromIds(InputTree& tree) {
     const auto count = static_cast<unsigned int>(rows.size());
-    std::unordered_map<std::string_view, unsigned int> index;
-    index.reserve(rows.size());
+    const auto keyOf = [this](std::uint32_t i) -> std::string_view { return rows[i].key; };
+    FlatIndex index(rows.size());
     for (unsigned int i = 0; i < count; ++i) {
-      auto [it, fresh] = index.emplace(rows[i].key, i);
+      auto [first, fresh] = index.insert(rows[i].key, i, keyOf);
       if (!fresh)
-        fail(rows[i].line, "duplicate id " + quoted(rows[i].key) + " (first on line " + std::to_string(rows[it->second].line) + ")");
+        fail(rows[i].line, "duplicate id " + quoted(rows[i].key) + " (first on line " + std::to_string(rows[first].line) + ")");
     }
     std::vector<unsigned int> parentOf(count, vlm::INVALID_ID);
     std::optional<unsigned int> root;
@@ -157,10 +157,10 @@ private:
         if (!root) root = i;
         continue;
       }
-      auto it = index.find(rows[i].parent);
-      if (it == index.end())
+      const std::uint32_t parent = index.find(rows[i].parent, keyOf);
+      if (parent == FlatIndex::NONE)
         fail(rows[i].line, "unknown parent " + quoted(rows[i].parent) + " of id " + quoted(rows[i].key) + "; expected an id of the table or an empty parent for the root");
-      parentOf[i] = it->second;
+      parentOf[i] = parent;
     }
 
     tree.graph->reserve(count, count);
@@ -197,12 +197,14 @@ private:
   }
 
   void buildFromPaths(InputTree& tree) {
-    struct Entry {
-      unsigned int node;
-      std::size_t line; // 0 while only implied by a longer path
-    };
-    std::unordered_map<std::string, Entry> byPath;
-    byPath.reserve(rows.size() * 2);
+    // Per node: its full path (kept for lookups) and the line that named it, 0 while only implied
+    // by a longer path.
+    std::vector<std::string> pathOf;
+    std::vector<std::size_t> lineOf;
+    pathOf.reserve(rows.size());
+    lineOf.reserve(rows.size());
+    const auto keyOf = [&pathOf](std::uint32_t i) -> std::string_view { return pathOf[i]; };
+    FlatIndex byPath(rows.size());
     tree.graph->reserve(static_cast<unsigned int>(rows.size()), static_cast<unsigned int>(rows.size()));
     std::optional<std::pair<std::string, std::size_t>> root; // first component and its line
     for (const Row& row : rows) {
@@ -225,21 +227,24 @@ private:
                                quoted(component) + " (the first is " + quoted(root->first) + " from line " +
                                std::to_string(root->second) + ")";
         }
-        auto [it, fresh] = byPath.try_emplace(std::string(path.substr(0, end)), Entry{0, 0});
-        if (fresh) {
+        const std::string_view prefix = path.substr(0, end);
+        std::uint32_t id = byPath.find(prefix, keyOf);
+        if (id == FlatIndex::NONE) {
           const vlm::node n = tree.graph->addNode();
           if (parent.isValid()) tree.graph->addEdge(parent, n);
           tree.names->setNodeValue(n, std::string(component));
-          it->second.node = n.id;
+          id = n.id;
+          pathOf.emplace_back(prefix);
+          lineOf.push_back(0);
+          byPath.insert(prefix, id, keyOf);
         }
         if (last) {
-          if (it->second.line != 0)
-            fail(row.line, "duplicate path " + quoted(row.key) + " (first on line " + std::to_string(it->second.line) + ")");
-          it->second.line = row.line;
-          setValues(tree, vlm::node(it->second.node), row, component);
+          if (lineOf[id] != 0) fail(row.line, "duplicate path " + quoted(row.key) + " (first on line " + std::to_string(lineOf[id]) + ")");
+          lineOf[id] = row.line;
+          setValues(tree, vlm::node(id), row, component);
           break;
         }
-        parent = vlm::node(it->second.node);
+        parent = vlm::node(id);
         begin = end + 1;
       }
     }
