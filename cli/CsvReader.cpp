@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -53,10 +54,15 @@ public:
     tree.graph.reset(vlm::newGraph());
     tree.names = tree.graph->getLocalProperty<vlm::StringProperty>("name");
     tree.weights = tree.graph->getLocalProperty<vlm::DoubleProperty>(weightKey);
+    auto clock = std::chrono::steady_clock::now();
     readRows();
+    auto now = std::chrono::steady_clock::now();
+    tree.readPhases.emplace_back("parse", std::chrono::duration<double>(now - clock).count());
+    clock = now;
     if (rows.empty()) throw InputError(source + ": the table has a header but no rows; expected one row per node");
     if (columns.id >= 0) buildFromIds(tree);
     else buildFromPaths(tree);
+    tree.readPhases.emplace_back("build", std::chrono::duration<double>(std::chrono::steady_clock::now() - clock).count());
     return tree;
   }
 

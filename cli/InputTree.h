@@ -2,6 +2,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "host/Velmora.h"
 
@@ -18,6 +20,8 @@ struct InputTree {
   // Why the graph is not a tree, with the input line that shows it; empty when the reader saw
   // nothing wrong. The layout's own refusal is reported with it.
   std::string treeProblem;
+  // Seconds spent in each step of reading (e.g. "parse", "build"), for --timings.
+  std::vector<std::pair<std::string, double>> readPhases;
 };
 
 } // namespace petalon

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -294,7 +295,15 @@ private:
   std::vector<Frame> stack;
 };
 
+double secondsSince(std::chrono::steady_clock::time_point& start) {
+  const auto now = std::chrono::steady_clock::now();
+  const double s = std::chrono::duration<double>(now - start).count();
+  start = now;
+  return s;
+}
+
 InputTree readPadded(const simdjson::padded_string& text, const std::string& source, const std::string& weightKey) {
+  auto clock = std::chrono::steady_clock::now();
   InputTree tree;
   tree.source = source;
   tree.weightKey = weightKey;
@@ -306,11 +315,13 @@ InputTree readPadded(const simdjson::padded_string& text, const std::string& sou
     if (auto err = parser.allocate(std::max<std::size_t>(text.size(), 64), MAX_JSON_DEPTH)) throw InputError(source + ": " + simdjson::error_message(err));
     simdjson::dom::element root;
     if (auto err = parser.parse(text).get(root)) syntaxError(view, source, err);
+    tree.readPhases.emplace_back("parse", secondsSince(clock));
     tree.graph.reset(vlm::newGraph());
     tree.names = tree.graph->getLocalProperty<vlm::StringProperty>("name");
     tree.weights = tree.graph->getLocalProperty<vlm::DoubleProperty>(weightKey);
     TreeBuilder(tree, source).build(root, estimate);
   } // the parsed document is freed here, before the layout needs memory
+  tree.readPhases.emplace_back("build", secondsSince(clock));
   return tree;
 }
 

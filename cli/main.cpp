@@ -85,6 +85,8 @@ int run(const Options& o) {
   if (!o.toStdout()) AtomicOutput::checkDestination(o.output);
   InputTree tree = readInput(o);
   timer.lap("read");
+  if (o.timings)
+    for (const auto& [phase, seconds] : tree.readPhases) std::fprintf(stderr, "petalon:   %-7s %6.3f s\n", phase.c_str(), seconds);
   runLayout(tree, o.equalThickness, o.pluginPath);
   timer.lap("layout");
   if (o.toStdout()) {
