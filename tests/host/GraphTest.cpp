@@ -64,6 +64,7 @@ struct RootCase {
   unsigned int nodes;
   std::vector<std::pair<unsigned int, unsigned int>> edges;
   unsigned int expected; // INVALID_ID: none
+  friend void PrintTo(const RootCase& c, std::ostream* os) { *os << c.label; }
 };
 
 class RootNode : public testing::TestWithParam<RootCase> {};

@@ -58,6 +58,7 @@ struct NotificationCase {
   const char* label;
   std::function<void(DoubleProperty*, Graph* root, Graph* sub, Graph* other)> change;
   Log expected;
+  friend void PrintTo(const NotificationCase& c, std::ostream* os) { *os << c.label; }
 };
 
 class NotificationOrder : public Notifications, public testing::WithParamInterface<NotificationCase> {};

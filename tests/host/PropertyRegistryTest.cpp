@@ -92,6 +92,7 @@ struct FetchCase {
   Kind kind;
   Call call;
   Outcome outcome;
+  friend void PrintTo(const FetchCase& c, std::ostream* os) { *os << c.label; }
 };
 
 class TaggedDouble : public DoubleProperty {

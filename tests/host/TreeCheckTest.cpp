@@ -18,6 +18,7 @@ struct TreeCase {
   unsigned int nodes;
   EdgeList edges;
   bool tree;
+  friend void PrintTo(const TreeCase& c, std::ostream* os) { *os << c.label; }
 };
 
 class IsTree : public testing::TestWithParam<TreeCase> {};
