@@ -143,6 +143,11 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
                       "or give --format svg|json|tsv");
   }
 
+  struct stat in, out;
+  if (!o.toStdout() && ::stat(o.input.c_str(), &in) == 0 && ::stat(o.output.c_str(), &out) == 0 &&
+      in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+    return usageError("-o " + o.output + ": the output would replace the input");
+
   if (o.outputFormat != OutputFormat::Svg)
     for (const CLI::Option* opt : {maxDepthOpt, minAngleOpt, noLabelsOpt, titleOpt})
       if (opt->count() > 0) return usageError(opt->get_name() + " applies only to SVG output");

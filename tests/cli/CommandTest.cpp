@@ -123,6 +123,7 @@ TEST_F(CommandTest, HelpVersionAndUsageErrors) {
       {{in, "--plugin", (dir / "missing.so").string()}, "--plugin"},
       {{file("t.dat", "x")}, "--input-format"},
       {{dir.string(), "--weight", "bytes"}, "--weight applies only"},
+      {{in, "--format", "json", "-o", in}, "would replace the input"},
   };
   for (const Case& c : cases) {
     Outcome o = run(c.args);
