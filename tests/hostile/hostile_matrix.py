@@ -1,0 +1,364 @@
+#!/usr/bin/env python3
+"""Hostile inputs, end to end: each row runs the command once and checks its exit status, that the
+message names the file (and the place, where there is one), that nothing is left in the output
+folder after a failure, that the input is untouched, that nothing crashed or tripped a sanitizer,
+and the peak resident memory. Prints one line per row; exits 1 if any row fails.
+
+Big inputs are generated into a temporary folder at run time."""
+import argparse
+import hashlib
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+from dataclasses import dataclass, field
+from pathlib import Path
+from typing import Callable, Iterable, List, Optional
+
+SANITIZER_REPORT = re.compile(r"AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer|runtime error:")
+MIB = 1 << 20
+TIME = "/usr/bin/time"  # GNU time (Debian package "time")
+
+
+@dataclass
+class Row:
+    name: str
+    # Writes the inputs below work/"in" and returns the command's arguments (an output path, when
+    # there is one, lies in work/"out").
+    make: Callable[[Path], List[str]]
+    status: int
+    # Patterns that standard error must match; "{input}" stands for the input's path as given.
+    messages: List[str] = field(default_factory=list)
+    # For a success: a check of the output file, returning an error text or None.
+    check_output: Optional[Callable[[Path], Optional[str]]] = None
+    nodes: int = 10             # memory allowance: base + bytes_per_node * nodes
+    bytes_per_node: int = 700
+    # Run without the power to bypass file permissions (root would read a chmod 000 folder).
+    restricted: bool = False
+    output_name: str = "out.json"
+
+
+# Inputs -------------------------------------------------------------------------------------------
+
+def write(work: Path, name: str, text: str) -> str:
+    path = work / "in" / name
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_text(text)
+    return str(path)
+
+
+def out(work: Path, name: str) -> str:
+    return str(work / "out" / name)
+
+
+def json_file(name: str, text: str, extra=()) -> Callable[[Path], List[str]]:
+    return lambda work: [write(work, name, text), "-o", out(work, "out.json"), *extra]
+
+
+def csv_file(name: str, text: str, output="out.json", extra=()) -> Callable[[Path], List[str]]:
+    return lambda work: [write(work, name, text), "-o", out(work, output), *extra]
+
+
+def generated(name: str, lines: Callable[[], Iterable[str]], output: str, extra=()) -> Callable[[Path], List[str]]:
+    """An input written line by line when the row runs, so that big ones never sit in memory."""
+    def make(work: Path) -> List[str]:
+        path = work / "in" / name
+        path.parent.mkdir(parents=True, exist_ok=True)
+        with open(path, "w", buffering=1 << 20) as f:
+            batch = []
+            for line in lines():
+                batch.append(line)
+                if len(batch) == 65536:
+                    f.write("".join(batch))
+                    batch.clear()
+            f.write("".join(batch))
+        return [str(path), "-o", out(work, output), *extra]
+    return make
+
+
+def deep_json(levels: int) -> str:
+    return '{"children":[' * levels + '{"size":1}' + "]}" * levels
+
+
+def chain_csv(n: int) -> Iterable[str]:
+    yield "id,parent,size\n1,,\n"
+    for i in range(2, n):
+        yield "%d,%d,\n" % (i, i - 1)
+    yield "%d,%d,1\n" % (n, n - 1)
+
+
+def star_csv(n: int) -> Iterable[str]:
+    yield "id,parent,size\n1,,\n"
+    for i in range(2, n + 1):
+        yield "%d,1,%d\n" % (i, i * 7919 % 1000 + 1)
+
+
+def unreadable_folder(work: Path) -> List[str]:
+    top = work / "in" / "tree"
+    (top / "sub").mkdir(parents=True)
+    (top / "a.txt").write_bytes(b"a" * 1000)
+    (top / "sub" / "b.bin").write_bytes(b"b" * 5000)
+    locked = top / "locked"
+    locked.mkdir()
+    (locked / "secret").write_bytes(b"s" * 100)
+    locked.chmod(0)
+    return [str(top), "-o", out(work, "out.json")]
+
+
+def link_loop(work: Path) -> List[str]:
+    top = work / "in" / "tree"
+    (top / "sub").mkdir(parents=True)
+    (top / "sub" / "f.txt").write_bytes(b"f" * 300)
+    os.symlink("loop_b", top / "loop_a")
+    os.symlink("loop_a", top / "loop_b")
+    os.symlink(".", top / "self")
+    os.symlink("..", top / "sub" / "up")
+    return [str(top), "-o", out(work, "out.json")]
+
+
+def missing_folder(work: Path) -> List[str]:
+    return [write(work, "t.json", '{"name":"r","size":1}'), "-o", str(work / "out" / "nope" / "deeper" / "t.svg")]
+
+
+def read_only_folder(work: Path) -> List[str]:
+    args = [write(work, "t.json", '{"name":"r","size":1}'), "-o", out(work, "t.svg")]
+    (work / "out").chmod(0o555)
+    return args
+
+
+# Output checks ------------------------------------------------------------------------------------
+
+def json_nodes(path: Path):
+    return json.loads(path.read_text())["nodes"]
+
+
+def nodes_named(*names: str, absent=()):
+    def check(path: Path) -> Optional[str]:
+        got = {n["name"] for n in json_nodes(path)}
+        missing = [n for n in names if n not in got]
+        present = [n for n in absent if n in got]
+        if missing or present:
+            return "node names %s: missing %s, unexpected %s" % (sorted(got), missing, present)
+        return None
+    return check
+
+
+def leaf_weights(expected: List[float]):
+    def check(path: Path) -> Optional[str]:
+        nodes = json_nodes(path)
+        leaves = [n["weight"] for n in nodes if n["parent"] is not None]
+        if leaves != expected:
+            return "leaf weights %s, expected %s" % (leaves, expected)
+        return None
+    return check
+
+
+def svg_picture(path: Path) -> Optional[str]:
+    with open(path, "rb") as f:
+        head = f.read(256)
+        f.seek(max(0, path.stat().st_size - 64))
+        tail = f.read()
+    if b"<svg" not in head or b"</svg>" not in tail:
+        return "not a complete SVG picture"
+    return None
+
+
+# The matrix ---------------------------------------------------------------------------------------
+
+PLACE_LINE = r"{input}:%d\b"          # file:line
+JSON_PLACE = r"{input}:(\d+:\d+|.*\$)"  # file:line:column, or a JSON location
+
+ROWS = [
+    Row("empty JSON file", json_file("empty.json", ""), 1, [r"{input}"]),
+    Row("empty CSV file", csv_file("empty.csv", ""), 1, [r"{input}"]),
+    Row("truncated JSON", json_file("cut.json", '{"name":"r","children":[{"name":"a","size":1},{"name":"b"'),
+        1, [r"{input}:1:\d+"]),
+    Row("JSON nested 100,000 levels", generated("deep.json", lambda: [deep_json(100_000)], "out.json"), 1,
+        [r"{input}", r"(?i)csv"]),
+    Row("JSON weight is a string", json_file("w.json", '{"name":"r","children":[{"name":"a","size":"12"}]}'),
+        1, [JSON_PLACE, r"children\[0\]"]),
+    Row("CSV weight is a string", csv_file("w.csv", "id,parent,size\n1,,\n2,1,twelve\n"), 1, [PLACE_LINE % 3]),
+    Row("JSON weight negative", json_file("neg.json", '{"name":"r","children":[{"size":-5},{"size":2}]}'), 0,
+        check_output=leaf_weights([1e-05, 2])),
+    Row("CSV weight zero", csv_file("zero.csv", "id,parent,size\n1,,\n2,1,0\n3,1,4\n"), 0,
+        check_output=leaf_weights([1e-05, 4])),
+    Row("JSON weight NaN", json_file("nan.json", '{"name":"r","children":[\n{"size":NaN}]}'), 1, [r"{input}:2:\d+"]),
+    Row("CSV weight nan", csv_file("nan.csv", "id,parent,size\n1,,\n2,1,nan\n"), 1, [PLACE_LINE % 3]),
+    Row("CSV weight -inf", csv_file("inf.csv", "path,size\nr/a,1\nr/b,-inf\n"), 1, [PLACE_LINE % 3]),
+    Row("JSON weight 1e400", json_file("big.json", '{"name":"r","children":[{"size":1e400}]}'), 1,
+        [JSON_PLACE, r"1e400"]),
+    Row("CSV weight 1e400", csv_file("big.csv", "id,parent,size\n1,,\n2,1,1e400\n"), 1, [PLACE_LINE % 3]),
+    Row("CSV duplicate id", csv_file("dup.csv", "id,parent,size\n1,,\n2,1,1\n2,1,3\n"), 1, [PLACE_LINE % 4]),
+    Row("CSV parent cycle", csv_file("cycle.csv", "id,parent,size\n1,,\n2,4,1\n3,2,1\n4,3,1\n"), 1,
+        [r"{input}", r"(?i)not a tree", r"line [345]\b"]),
+    Row("CSV two roots", csv_file("roots.csv", "id,parent,size\n1,,1\n2,1,1\n3,,1\n"), 1,
+        [r"{input}", r"(?i)not a tree", r"line 4\b"]),
+    Row("CSV paths with two roots", csv_file("roots.tsv", "path\tsize\na/x\t1\nb/y\t1\n"), 1,
+        [r"{input}", r"(?i)not a tree", r"line 3\b"]),
+    Row("CSV unknown parent", csv_file("orphan.csv", "id,parent,size\n1,,\n2,1,1\n3,9,1\n"), 1, [PLACE_LINE % 4]),
+    Row("CSV chain 100,000 deep", generated("chain.csv", lambda: chain_csv(100_000), "chain.svg", ["--max-depth", "20"]), 0,
+        check_output=svg_picture, nodes=100_000, bytes_per_node=4000, output_name="chain.svg"),
+    Row("CSV star of 2,000,000 rows", generated("star.csv", lambda: star_csv(2_000_000), "star.svg", ["--min-angle", "0.0001"]),
+        0, check_output=svg_picture, nodes=2_000_000, output_name="star.svg"),
+    Row("directory with an unreadable folder", unreadable_folder, 0, [r"(?i)warning.*locked"],
+        check_output=nodes_named("a.txt", "b.bin", absent=["secret"]), restricted=True),
+    Row("directory with symbolic-link loops", link_loop, 0, [],
+        check_output=nodes_named("f.txt")),
+    Row("output folder missing", missing_folder, 1, [r"nope/deeper/t\.svg"]),
+    Row("output folder not writable", read_only_folder, 1, [r"out/t\.svg", r"(?i)writ"], restricted=True),
+    Row("unknown input format", json_file("u.json", '{"size":1}', ["--input-format", "xml"]), 2, [r"input-format"]),
+]
+
+
+# Running ------------------------------------------------------------------------------------------
+
+def restriction_prefix() -> Optional[List[str]]:
+    """How to run a command unable to bypass file permissions, or None when impossible."""
+    if os.geteuid() != 0:
+        return []
+    # Root stays root (so the build tree stays reachable) but loses the capabilities that skip
+    # permission checks.
+    prefix = ["setpriv", "--bounding-set=-dac_override,-dac_read_search", "--"]
+    with tempfile.TemporaryDirectory() as d:
+        probe = Path(d) / "locked"
+        probe.mkdir(mode=0)
+        try:
+            r = subprocess.run(prefix + ["ls", str(probe)], capture_output=True)
+        except OSError:
+            return None
+        finally:
+            probe.chmod(0o700)
+        return prefix if r.returncode != 0 else None
+
+
+def snapshot(folder: Path):
+    files = {}
+    for p in sorted(folder.rglob("*")):
+        if p.is_file() and not p.is_symlink() and os.access(p, os.R_OK):
+            st = p.stat()
+            files[str(p)] = (st.st_mtime_ns, st.st_size, hashlib.sha256(p.read_bytes()).hexdigest())
+    return files
+
+
+def run_measured(argv: List[str], timeout: float):
+    """Runs argv; returns (status, stderr, peak RSS in bytes, seconds, timed out). The peak comes
+    from /usr/bin/time: a child forked from this interpreter would count the interpreter's own
+    memory in its peak."""
+    with tempfile.TemporaryFile() as se, tempfile.NamedTemporaryFile(mode="r") as usage:
+        start = time.monotonic()
+        proc = subprocess.Popen([TIME, "-f", "%M", "-o", usage.name] + argv,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=se)
+        try:
+            status = proc.wait(timeout)
+            timed_out = False
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            status = proc.wait()
+            timed_out = True
+        seconds = time.monotonic() - start
+        report = usage.read()
+        signal = re.search(r"terminated by signal (\d+)", report)
+        if signal:
+            status = -int(signal.group(1))
+        peak = re.findall(r"^(\d+)$", report, re.M)
+        se.seek(0)
+        return status, se.read().decode(errors="replace"), int(peak[-1]) * 1024 if peak else 0, seconds, timed_out
+
+
+def run_row(row: Row, petalon: str, base: Path, args) -> Optional[str]:
+    """Returns None when the row passes, else why it failed; "SKIP: ..." when it cannot run."""
+    work = base / re.sub(r"\W+", "_", row.name)
+    (work / "out").mkdir(parents=True)
+    try:
+        argv = row.make(work)
+        prefix = []
+        if row.restricted:
+            if args.restriction is None:
+                return "SKIP: cannot run without the power to bypass file permissions here"
+            prefix = args.restriction
+        inputs_before = snapshot(work / "in")
+        status, stderr, rss, seconds, timed_out = run_measured(prefix + [petalon] + argv, args.timeout)
+        row.measured = (status, rss, seconds)
+        problems = []
+        if timed_out:
+            problems.append("no answer within %.0f s" % args.timeout)
+        if status < 0:
+            problems.append("killed by signal %d" % -status)
+        if SANITIZER_REPORT.search(stderr):
+            problems.append("sanitizer report")
+        if status != row.status:
+            problems.append("exit status %d, expected %d" % (status, row.status))
+        input_arg = re.escape(argv[0])
+        for pattern in row.messages:
+            if not re.search(pattern.replace("{input}", input_arg), stderr):
+                problems.append("message does not match /%s/" % pattern.replace("{input}", "INPUT"))
+        allowance = args.base_mib * MIB + args.memory_factor * row.bytes_per_node * row.nodes
+        if rss > allowance:
+            problems.append("peak RSS %.1f MiB above %.1f MiB" % (rss / MIB, allowance / MIB))
+        if snapshot(work / "in") != inputs_before:
+            problems.append("the input changed")
+        (work / "out").chmod(0o755)
+        left = sorted(p.name for p in (work / "out").iterdir())
+        if row.status != 0:
+            if left:
+                problems.append("left behind in the output folder: %s" % left)
+        elif left != [row.output_name]:
+            problems.append("output folder holds %s, expected [%s]" % (left, row.output_name))
+        elif row.check_output:
+            try:
+                why = row.check_output(work / "out" / row.output_name)
+            except (ValueError, KeyError, TypeError) as e:
+                why = "unreadable output: %s" % e
+            if why:
+                problems.append(why)
+        if problems:
+            return "; ".join(problems) + "\n    stderr: " + stderr.strip()[:600].replace("\n", "\n    ")
+        return None
+    finally:
+        for p in work.rglob("*"):
+            if p.is_dir() and not p.is_symlink():
+                p.chmod(0o755)
+
+
+def main() -> int:
+    ap = argparse.ArgumentParser(description=__doc__)
+    ap.add_argument("--petalon", required=True, help="the command under test")
+    ap.add_argument("--sanitized", action="store_true",
+                    help="the command is built with sanitizers: allow for their memory and time")
+    ap.add_argument("--only", default="", help="run only the rows whose name matches this pattern")
+    args = ap.parse_args()
+    # Sanitizers keep shadow memory and quarantine beside the program's own.
+    args.base_mib = 64 if args.sanitized else 48
+    args.memory_factor = 2 if args.sanitized else 1
+    args.timeout = 120 if args.sanitized else 60
+    args.restriction = restriction_prefix()
+
+    failed = 0
+    with tempfile.TemporaryDirectory(prefix="petalon-hostile-") as tmp:
+        base = Path(tmp)
+        for row in ROWS:
+            if args.only and not re.search(args.only, row.name):
+                continue
+            row.measured = None
+            why = run_row(row, os.path.abspath(args.petalon), base, args)
+            figures = ""
+            if row.measured:
+                status, rss, seconds = row.measured
+                figures = "(exit %d, %.1f MiB, %.2f s)" % (status, rss / MIB, seconds)
+            if why is None:
+                print("ok    %-40s %s" % (row.name, figures))
+            elif why.startswith("SKIP"):
+                print("skip  %-40s %s" % (row.name, why[6:]))
+            else:
+                failed += 1
+                print("FAIL  %-40s %s\n    %s" % (row.name, figures, why))
+            sys.stdout.flush()
+    print("%d row(s) failed" % failed if failed else "all rows passed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
