@@ -180,4 +180,21 @@ TEST_F(Notifications, AListenerMayRemoveItselfDuringANotification) {
   EXPECT_EQ(second.log, expected);
 }
 
+TEST_F(Notifications, AListenerRemovedByAnotherIsNotCalledAgain) {
+  struct Remover : PropertyListener {
+    PropertyListener* victim = nullptr;
+    void afterSetNodeValue(PropertyInterface* p, node) override { p->removeListener(victim); }
+  };
+  weight->removeListener(&recorder);
+  Remover remover;
+  remover.victim = &recorder;
+  weight->addListener(&remover);
+  weight->addListener(&recorder);
+  weight->setNodeValue(node(0), 1);
+  // The recorder heard the "before" and was removed before the "after".
+  EXPECT_EQ(recorder.log, (Log{"before node 0 = 0"}));
+  weight->setNodeValue(node(0), 2);
+  EXPECT_EQ(recorder.log.size(), 1u);
+}
+
 } // namespace

@@ -169,6 +169,24 @@ INSTANTIATE_TEST_SUITE_P(
                     FetchCase{"ancestorOther_get", Where::Ancestor, Kind::Other, Call::Get, Outcome::Null}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// A property whose construction fails after its base is built.
+class FailingProperty : public DoubleProperty {
+public:
+  FailingProperty(Graph* g, const std::string& n) : DoubleProperty(g, n), scratch(1000, 1.0) { throw std::bad_alloc(); }
+
+private:
+  std::vector<double> scratch;
+};
+
+TEST(FetchOrCreateFailure, AFailedConstructionPropagatesAndRegistersNothing) {
+  std::unique_ptr<Graph> g(newGraph());
+  Graph* sub = g->addSubGraph();
+  EXPECT_THROW(sub->getLocalProperty<FailingProperty>("x"), std::bad_alloc);
+  EXPECT_THROW(sub->getProperty<FailingProperty>("x"), std::bad_alloc);
+  EXPECT_FALSE(sub->hasProperty("x"));
+  EXPECT_TRUE(sub->localPropertyNames().empty());
+}
+
 // The property found by name is the same object whichever of the scalar kinds is asked for, and
 // a wrong kind is refused for each of them.
 TEST(FetchOrCreateKinds, EveryScalarKindRoundTripsAndRefusesTheOthers) {
