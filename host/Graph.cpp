@@ -1,6 +1,8 @@
 #include "Graph.h"
 
 #include <algorithm>
+#include <new>
+#include <utility>
 
 #include "Diagnostics.h"
 #include "GraphStorage.h"
@@ -9,8 +11,61 @@ namespace vlm {
 
 namespace {
 
+// Keeps the memory of finished iterators for the next one: graph walks ask for an iterator per
+// node, and a general-purpose allocation each time costs more than the walk itself.
+template <std::size_t SIZE>
+class RecycledBlocks {
+public:
+  RecycledBlocks() = default;
+  RecycledBlocks(const RecycledBlocks&) = delete;
+  RecycledBlocks& operator=(const RecycledBlocks&) = delete;
+  ~RecycledBlocks() {
+    while (head) ::operator delete(std::exchange(head, head->next));
+  }
+  void* take() {
+    if (!head) return ::operator new(SIZE);
+    --count;
+    return std::exchange(head, head->next);
+  }
+  void give(void* p) {
+    if (count == LIMIT) return ::operator delete(p);
+    head = ::new (p) Block{head};
+    ++count;
+  }
+
+private:
+  struct Block {
+    Block* next;
+  };
+  static_assert(SIZE >= sizeof(Block));
+  static constexpr std::size_t LIMIT = 256;
+  Block* head = nullptr;
+  std::size_t count = 0;
+};
+
+// Class-level allocation through a per-thread RecycledBlocks; the address sanitizer build keeps
+// the plain allocation so that it still sees every use of a deleted iterator.
+template <typename Self>
+struct RecycledAllocation {
+#if !defined(__SANITIZE_ADDRESS__)
+  static void* operator new(std::size_t size) {
+    return size == sizeof(Self) ? blocks().take() : ::operator new(size);
+  }
+  static void operator delete(void* p, std::size_t size) {
+    if (size == sizeof(Self)) blocks().give(p);
+    else ::operator delete(p);
+  }
+
+private:
+  static auto& blocks() {
+    thread_local RecycledBlocks<sizeof(Self)> recycled;
+    return recycled;
+  }
+#endif
+};
+
 template <typename T>
-class VectorIterator : public Iterator<T> {
+class VectorIterator : public Iterator<T>, public RecycledAllocation<VectorIterator<T>> {
 public:
   explicit VectorIterator(const std::vector<T>& v) : items(v), count(v.size()) {}
   bool hasNext() override { return pos < count; }
@@ -23,7 +78,7 @@ private:
 
 // Walks a node's outgoing (or incoming) edge list, skipping edges outside the mask when one is given.
 template <typename T, bool OUT>
-class IncidenceIterator : public Iterator<T> {
+class IncidenceIterator : public Iterator<T>, public RecycledAllocation<IncidenceIterator<T, OUT>> {
 public:
   IncidenceIterator(const GraphStorage& s, const std::vector<bool>* mask, unsigned int first)
       : storage(s), edgeMask(mask), current(first) {

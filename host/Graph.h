@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -12,6 +13,14 @@
 namespace vlm {
 
 class GraphStorage;
+
+// The property viewed as T (its class or one derived from it), else null. The exact class is
+// tested first: it is the common case and costs one comparison of type names.
+template <typename T>
+T* propertyCast(PropertyInterface* property) {
+  if (property && typeid(*property) == typeid(T)) return static_cast<T*>(property);
+  return dynamic_cast<T*>(property);
+}
 
 // A directed graph, or a sub-graph of one. A root graph owns the topology shared by all its
 // sub-graphs; a sub-graph holds a subset of its super-graph's nodes and edges. Every graph owns
@@ -78,7 +87,7 @@ public:
   // another type), else a new T registered locally.
   template <typename T>
   T* getLocalProperty(const std::string& name) {
-    if (hasLocalProperty(name)) return dynamic_cast<T*>(lookupProperty(name));
+    if (hasLocalProperty(name)) return propertyCast<T>(lookupProperty(name));
     auto property = std::make_unique<T>(this, name);
     if (!registerLocalProperty(name, property.get())) return nullptr;
     return property.release();
@@ -87,13 +96,14 @@ public:
   // Fetch (local or inherited) or create locally.
   template <typename T>
   T* getProperty(const std::string& name) {
-    if (hasProperty(name)) return dynamic_cast<T*>(lookupProperty(name));
+    if (hasProperty(name)) return propertyCast<T>(lookupProperty(name));
     return getLocalProperty<T>(name);
   }
 
 protected:
   Graph(Graph* superGraph, std::string name);
   friend Graph* newGraph();
+  friend class TreeTest;
 
 private:
   void sortMembers() const;

@@ -1,9 +1,11 @@
 #include "TreeTest.h"
 
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 #include "Graph.h"
+#include "GraphStorage.h"
 
 namespace vlm {
 
@@ -17,6 +19,19 @@ bool TreeTest::isTree(const Graph* graph) {
   std::vector<node> pending{start};
   seen[start.id] = true;
   unsigned int reached = 1;
+  // A root graph of this very class is walked through its storage, without an iterator per node.
+  const GraphStorage* storage = graph->isRoot() && typeid(*graph) == typeid(Graph) ? graph->storage.get() : nullptr;
+  while (storage && !pending.empty()) {
+    const node n = pending.back();
+    pending.pop_back();
+    for (unsigned int e = storage->nodes[n.id].firstOut; e != INVALID_ID; e = storage->edges[e].nextOut) {
+      const unsigned int child = storage->edges[e].target;
+      if (seen[child]) return false;
+      seen[child] = true;
+      ++reached;
+      pending.push_back(node(child));
+    }
+  }
   while (!pending.empty()) {
     const node n = pending.back();
     pending.pop_back();

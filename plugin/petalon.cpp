@@ -226,7 +226,7 @@ namespace {
 // What Graph::getProperty gives, with one registry lookup instead of two.
 template <typename T>
 T* fetchProperty(Graph* g, const std::string& name) {
-  if (vlm::PropertyInterface* found = g->lookupProperty(name)) return dynamic_cast<T*>(found);
+  if (vlm::PropertyInterface* found = g->lookupProperty(name)) return vlm::propertyCast<T>(found);
   return g->getLocalProperty<T>(name);
 }
 
