@@ -17,9 +17,22 @@ constexpr char DIGIT_PAIRS[] = "000102030405060708091011121314151617181920212223
 
 } // namespace
 
+unsigned digitCount(std::uint64_t v) {
+  unsigned n = 1;
+  for (;;) {
+    if (v < 10) return n;
+    if (v < 100) return n + 1;
+    if (v < 1000) return n + 2;
+    if (v < 10000) return n + 3;
+    v /= 10000;
+    n += 4;
+  }
+}
+
 char* formatUnsigned(char* p, std::uint64_t v) {
-  char tmp[20];
-  char* t = tmp + sizeof tmp;
+  // Written from the end straight into place: no scratch copy.
+  char* const end = p + digitCount(v);
+  char* t = end;
   while (v >= 100) {
     const unsigned pair = static_cast<unsigned>(v % 100) * 2;
     v /= 100;
@@ -32,9 +45,7 @@ char* formatUnsigned(char* p, std::uint64_t v) {
   } else {
     *--t = static_cast<char>('0' + v);
   }
-  const std::size_t n = static_cast<std::size_t>(tmp + sizeof tmp - t);
-  std::memcpy(p, t, n);
-  return p + n;
+  return end;
 }
 
 char* formatInteger(char* p, std::int64_t v) {
@@ -73,14 +84,23 @@ char* formatFixed(char* p, double v, int decimals) {
     if (!std::isfinite(v)) return formatShortest(p, v);
     return std::to_chars(p, p + MAX_NUMBER_CHARS, v, std::chars_format::fixed, decimals).ptr;
   }
-  std::int64_t q = std::llround(scaled);
-  if (q == 0) {
-    *p++ = '0';
-    return p;
-  }
+  return formatScaled(p, roundScaled(scaled), decimals);
+}
+
+char* formatScaled(char* p, std::int64_t q, int decimals) {
   if (q < 0) {
     *p++ = '-';
     q = -q;
+  }
+  if (decimals == 2) {
+    // Drawing coordinates: constant divisors and a table for the two decimals.
+    p = formatUnsigned(p, static_cast<std::uint64_t>(q / 100));
+    const unsigned frac = static_cast<unsigned>(q % 100);
+    if (frac == 0) return p;
+    *p++ = '.';
+    *p++ = DIGIT_PAIRS[frac * 2];
+    if (frac % 10 != 0) *p++ = DIGIT_PAIRS[frac * 2 + 1];
+    return p;
   }
   const std::int64_t unit = POW10[decimals];
   p = formatUnsigned(p, static_cast<std::uint64_t>(q / unit));

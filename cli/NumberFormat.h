@@ -16,9 +16,17 @@ char* formatShortest(char* p, float v);
 char* formatJsonNumber(char* p, double v);
 char* formatJsonNumber(char* p, float v);
 
-// v rounded to `decimals` (0 to 6) places, trailing zeros and a lone point dropped, never "-0".
+// v rounded to `decimals` (0 to 6) places, trailing zeros and a lone point dropped, never "-0"
+// (values too large for that keep the plain fixed form).
 // Much faster than a general formatter; meant for drawing coordinates.
 char* formatFixed(char* p, double v, int decimals);
+// The pieces of formatFixed, for callers that need the rounded value first (e.g. its sign).
+// roundScaled rounds half away from zero and expects |scaled| < 9e15.
+inline std::int64_t roundScaled(double scaled) {
+  return static_cast<std::int64_t>(scaled < 0 ? scaled - 0.5 : scaled + 0.5);
+}
+// q / 10^decimals in decimal, trailing zeros dropped.
+char* formatScaled(char* p, std::int64_t q, int decimals);
 
 char* formatUnsigned(char* p, std::uint64_t v);
 char* formatInteger(char* p, std::int64_t v);

@@ -30,30 +30,34 @@ constexpr double GLYPH_ADVANCE = 0.6;
 constexpr double LABEL_FILL = 0.9;
 // Font size as a multiple of the label size the layout gives (half the room across the path).
 constexpr double FONT_SCALE = 0.9;
-// No label grows beyond this share of the drawing's radius: the root's ring is much thicker than
-// the others and its name would dwarf everything else.
-constexpr double MAX_FONT_SHARE = 0.07;
+// The root's ring is about twice as thick as the next one; at the same scale its name would
+// dwarf everything else.
+constexpr double ROOT_FONT_SCALE = 0.55;
 // Labels smaller than this share of the picture's width would be unreadable specks.
 constexpr double MIN_FONT_SHARE = 1.0 / 220.0;
 constexpr double MARGIN_SHARE = 0.03;
 constexpr double STROKE_SHARE = 0.002;
+// Tooltips of very deep sectors show the end of the path only: full paths would make the file
+// grow with the square of the depth.
+constexpr std::size_t MAX_TOOLTIP_PATH = 320;
 
 template <typename T>
 const T* findProperty(const vlm::Graph& g, const char* name) {
   return dynamic_cast<const T*>(g.lookupProperty(name));
 }
 
-// Appends a number, with a separating space unless its minus sign separates it already.
-char* putCoord(char* p, double v, bool separate) {
-  if (!separate) return formatFixed(p, v, COORD_DECIMALS);
-  char* start = p;
-  *p++ = ' ';
-  char* end = formatFixed(p, v, COORD_DECIMALS);
-  if (*p == '-') {
-    std::memmove(start, p, static_cast<std::size_t>(end - p));
-    --end;
+// Appends a coordinate, with a separating space unless its minus sign separates it already.
+inline char* putCoord(char* p, double v, bool separate) {
+  constexpr double SCALE = 100.0; // 10^COORD_DECIMALS
+  static_assert(COORD_DECIMALS == 2);
+  const double scaled = v * SCALE;
+  if (!(std::fabs(scaled) < 9.0e15)) {
+    if (separate) *p++ = ' ';
+    return formatFixed(p, v, COORD_DECIMALS);
   }
-  return end;
+  const std::int64_t q = roundScaled(scaled);
+  if (separate && q >= 0) *p++ = ' ';
+  return formatScaled(p, q, COORD_DECIMALS);
 }
 
 void appendNumber(std::string& s, double v, int decimals = COORD_DECIMALS) {
@@ -71,12 +75,12 @@ bool finitePoints(const std::vector<vlm::Coord>& points) {
 // from the centre) gets a <textPath>, any other path straight text from its first to its last
 // point. Returns whether the label was placed.
 bool placeLabel(const std::vector<vlm::Coord>& path, const std::vector<double>* sizes, std::string_view name,
-                double minFont, double maxFont, std::uint32_t id, std::string& defs, std::string& texts) {
+                double fontScale, double minFont, std::uint32_t id, std::string& defs, std::string& texts) {
   if (path.size() < 2 || !sizes || sizes->empty() || name.empty() || !finitePoints(path)) return false;
   double font = HUGE_VAL;
   for (double s : *sizes)
     if (std::isfinite(s)) font = std::min(font, s);
-  font = std::min(font * FONT_SCALE, maxFont);
+  font *= fontScale;
   if (!(font >= minFont) || !std::isfinite(font)) return false;
   const double needed = GLYPH_ADVANCE * font * static_cast<double>(countCharacters(name));
 
@@ -166,6 +170,9 @@ void writeSvg(std::ostream& out, const InputTree& tree, const SvgOptions& option
   const auto* polygons = findProperty<vlm::CoordVectorProperty>(graph, "viewPolygonCoords");
   const auto* labelPaths = findProperty<vlm::CoordVectorProperty>(graph, "viewLabelPaths");
   const auto* labelSizes = findProperty<vlm::DoubleVectorProperty>(graph, "viewLabelPathsSize");
+  const auto* layout = findProperty<vlm::LayoutProperty>(graph, "viewLayout");
+  const auto* sizes = findProperty<vlm::SizeProperty>(graph, "viewSize");
+  const bool boxes = layout && sizes;
   const auto polygonOf = [&](std::uint32_t id) -> const std::vector<vlm::Coord>& {
     return polygons ? polygons->getNodeValue(vlm::node(id)) : NO_POINTS;
   };
@@ -214,9 +221,21 @@ void writeSvg(std::ostream& out, const InputTree& tree, const SvgOptions& option
       continue;
     }
     const std::vector<vlm::Coord>& poly = polygonOf(id);
-    if (poly.empty() || !finitePoints(poly)) continue;
+    if (poly.empty()) continue;
     state[id] = DRAWN;
-    for (const vlm::Coord& c : poly) reach = std::max({reach, std::fabs(double(c[0])), std::fabs(double(c[1]))});
+    if (boxes) {
+      // The polygon's bounding box, as the layout left it: a dense array, much faster to scan
+      // than a million separately stored polygons.
+      const vlm::Coord& centre = layout->getNodeValue(vlm::node(id));
+      const vlm::Size& extent = sizes->getNodeValue(vlm::node(id));
+      const double rx = std::fabs(double(centre[0])) + std::fabs(double(extent[0])) / 2;
+      const double ry = std::fabs(double(centre[1])) + std::fabs(double(extent[1])) / 2;
+      if (std::isfinite(rx) && std::isfinite(ry)) reach = std::max(reach, std::max(rx, ry));
+    } else {
+      for (const vlm::Coord& c : poly)
+        if (std::isfinite(c[0]) && std::isfinite(c[1]))
+          reach = std::max(reach, std::max(std::fabs(double(c[0])), std::fabs(double(c[1]))));
+    }
   }
   if (reach == 0) reach = 1;
 
@@ -227,7 +246,7 @@ void writeSvg(std::ostream& out, const InputTree& tree, const SvgOptions& option
   double half = reach * (1 + MARGIN_SHARE);
   half += std::max(hasTitle ? titleFont * 1.6 : 0.0, hasCaption ? captionFont * 1.8 : 0.0);
   half = std::ceil(half * 100) / 100; // as written, so that the view box stays exactly centred
-  const double minFont = 2 * half * MIN_FONT_SHARE, maxFont = reach * MAX_FONT_SHARE;
+  const double minFont = 2 * half * MIN_FONT_SHARE;
 
   OutputBuffer ob(out);
   std::string head;
@@ -275,6 +294,8 @@ void writeSvg(std::ostream& out, const InputTree& tree, const SvgOptions& option
     appendXmlEscaped(fullPath, name);
     if (pathEnd.size() <= depth) pathEnd.resize(depth + 1);
     pathEnd[depth] = fullPath.size();
+    const std::vector<vlm::Coord>& poly = polygonOf(id);
+    if (!finitePoints(poly)) continue; // only non-finite weights make these
 
     const SectorPalette::Hex* fill = &SectorPalette::rootFill();
     if (id != root) {
@@ -286,7 +307,6 @@ void writeSvg(std::ostream& out, const InputTree& tree, const SvgOptions& option
       fill = &palette.fill(depth, SectorPalette::branchHue(b, branchCount) + 2 * spread * place);
     }
 
-    const std::vector<vlm::Coord>& poly = polygonOf(id);
     char* p = ob.reserve(32 + poly.size() * 2 * (MAX_NUMBER_CHARS + 1));
     p = put(p, "<path d=\"M");
     p = putCoord(p, poly[0][0], false);
@@ -305,7 +325,16 @@ void writeSvg(std::ostream& out, const InputTree& tree, const SvgOptions& option
       p = put(p, "\" stroke=\"none");
     }
     ob.commit(put(p, "\"><title>"));
-    ob << std::string_view(fullPath);
+    std::string_view shown = fullPath;
+    if (shown.size() > MAX_TOOLTIP_PATH) {
+      // Cut at a separator, so that no name or character reference is split.
+      const std::size_t cut = shown.find('/', shown.size() - MAX_TOOLTIP_PATH);
+      if (cut != std::string_view::npos) {
+        ob << "\u2026";
+        shown.remove_prefix(cut);
+      }
+    }
+    ob << shown;
     if (tree.weights) {
       p = ob.reserve(MAX_NUMBER_CHARS + 4);
       p = put(p, ": ");
@@ -316,7 +345,7 @@ void writeSvg(std::ostream& out, const InputTree& tree, const SvgOptions& option
 
     if (options.labels && labelPaths)
       placeLabel(labelPaths->getNodeValue(vlm::node(id)), labelSizes ? &labelSizes->getNodeValue(vlm::node(id)) : nullptr,
-                 name, minFont, maxFont, id, defs, texts);
+                 name, id == root ? ROOT_FONT_SCALE : FONT_SCALE, minFont, id, defs, texts);
   }
   ob << "</g>\n";
 

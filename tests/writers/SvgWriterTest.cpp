@@ -1,0 +1,339 @@
+// The SVG picture: a well-formed document, square and centred, with sectors, tooltips, labels
+// that fit, and the caption for left-out sectors.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+#include "SvgWriter.h"
+#include "WriterTestSupport.h"
+
+using namespace petalon;
+using writertest::XmlElement;
+
+namespace {
+
+constexpr double PI = 3.141592653589793;
+
+std::string svgOf(const InputTree& tree, const SvgOptions& options = {}) {
+  std::ostringstream out;
+  writeSvg(out, tree, options);
+  return out.str();
+}
+
+std::unique_ptr<XmlElement> parsed(const std::string& svg) {
+  std::string error;
+  auto doc = writertest::parseXml(svg, &error);
+  EXPECT_TRUE(doc) << error << "\n" << svg.substr(0, 2000);
+  if (doc) {
+    EXPECT_EQ(doc->name, "svg");
+  }
+  return doc;
+}
+
+// The sector paths: those with a tooltip (label paths in <defs> have none).
+std::vector<const XmlElement*> sectors(const XmlElement& svg) {
+  std::vector<const XmlElement*> out;
+  for (const XmlElement* p : svg.all("path"))
+    if (p->child("title")) out.push_back(p);
+  return out;
+}
+
+// An annular sector's outline as the layout samples it: inner arc forward, outer arc back.
+std::vector<vlm::Coord> sector(double a1, double a2, double r, double thickness, int slices = 6) {
+  std::vector<vlm::Coord> points;
+  for (int i = 0; i < slices; ++i) {
+    const double a = a1 + (a2 - a1) * i / (slices - 1);
+    points.emplace_back(float(r * std::cos(a)), float(r * std::sin(a)), 0.0f);
+  }
+  for (int i = 0; i < slices; ++i) {
+    const double a = a2 - (a2 - a1) * i / (slices - 1);
+    points.emplace_back(float((r + thickness) * std::cos(a)), float((r + thickness) * std::sin(a)), 0.0f);
+  }
+  return points;
+}
+
+std::vector<vlm::Coord> arc(double a1, double a2, double r, int points = 7) {
+  std::vector<vlm::Coord> out;
+  for (int i = 0; i < points; ++i) {
+    const double a = a1 + (a2 - a1) * i / (points - 1);
+    out.emplace_back(float(r * std::cos(a)), float(r * std::sin(a)), 0.0f);
+  }
+  return out;
+}
+
+// A root ring and two first-level sectors: "top" over the upper half, "bottom" over the lower
+// one (screen coordinates: y grows downwards, so angles in (0, π) lie below the centre).
+InputTree twoHalves(const std::string& topName = "top", const std::string& bottomName = "bottom") {
+  InputTree tree = writertest::makeTree({-1, 0, 0}, {"root", topName, bottomName}, {2, 1, 1});
+  auto* poly = writertest::polygons(tree);
+  auto* paths = writertest::labelPaths(tree);
+  auto* sizes = writertest::labelSizes(tree);
+  poly->setNodeValue(vlm::node(0), sector(-PI / 2, 3 * PI / 2, 5, 10, 54));
+  poly->setNodeValue(vlm::node(1), sector(-PI, 0, 16, 10, 29));
+  poly->setNodeValue(vlm::node(2), sector(0, PI, 16, 10, 29));
+  paths->setNodeValue(vlm::node(1), arc(-3 * PI / 4, -PI / 4, 21, 21));
+  paths->setNodeValue(vlm::node(2), arc(PI / 4, 3 * PI / 4, 21, 21));
+  sizes->setNodeValue(vlm::node(1), std::vector<double>(21, 5));
+  sizes->setNodeValue(vlm::node(2), std::vector<double>(21, 5));
+  return tree;
+}
+
+TEST(SvgWriter, SquareViewBoxCentredOnTheRingsAndHoldingEverySector) {
+  InputTree tree = twoHalves();
+  auto svg = parsed(svgOf(tree));
+  ASSERT_TRUE(svg);
+  const std::vector<double> box = writertest::numbersIn(svg->attr("viewBox"));
+  ASSERT_EQ(box.size(), 4u);
+  EXPECT_EQ(box[2], box[3]);
+  EXPECT_DOUBLE_EQ(box[0], -box[2] / 2);
+  EXPECT_DOUBLE_EQ(box[1], -box[3] / 2);
+  EXPECT_GT(box[2] / 2, 26.0);       // the outer ring
+  EXPECT_LT(box[2] / 2, 26.0 * 1.1); // with a small margin only
+  const auto paths = sectors(*svg);
+  ASSERT_EQ(paths.size(), 3u);
+  for (const XmlElement* p : paths) {
+    const std::string d = p->attr("d");
+    EXPECT_EQ(d.front(), 'M');
+    EXPECT_EQ(d.back(), 'Z');
+    for (double v : writertest::numbersIn(d)) EXPECT_LE(std::fabs(v), box[2] / 2);
+  }
+  EXPECT_EQ(writertest::numbersIn(paths[0]->attr("d")).size(), 2u * 108);
+}
+
+TEST(SvgWriter, BranchesHaveTheirOwnHuesAndTheRootIsNeutral) {
+  // Root, two first-level branches, and a child of each: four distinct fills, the child lighter.
+  InputTree tree = writertest::makeTree({-1, 0, 0, 1, 2}, {"r", "a", "b", "a1", "b1"}, {2, 1, 1, 1, 1});
+  auto* poly = writertest::polygons(tree);
+  poly->setNodeValue(vlm::node(0), sector(-PI / 2, 3 * PI / 2, 5, 10));
+  poly->setNodeValue(vlm::node(1), sector(-PI / 2, PI / 2, 16, 10));
+  poly->setNodeValue(vlm::node(2), sector(PI / 2, 3 * PI / 2, 16, 10));
+  poly->setNodeValue(vlm::node(3), sector(-PI / 2, PI / 2, 27, 10));
+  poly->setNodeValue(vlm::node(4), sector(PI / 2, 3 * PI / 2, 27, 10));
+  auto svg = parsed(svgOf(tree));
+  ASSERT_TRUE(svg);
+  const auto paths = sectors(*svg);
+  ASSERT_EQ(paths.size(), 5u);
+  const auto rgb = [](const XmlElement* p) {
+    const std::string f = p->attr("fill");
+    EXPECT_EQ(f.size(), 7u);
+    return std::array<int, 3>{std::stoi(f.substr(1, 2), nullptr, 16), std::stoi(f.substr(3, 2), nullptr, 16),
+                              std::stoi(f.substr(5, 2), nullptr, 16)};
+  };
+  // Drawn parents first: root, a, a1, b, b1.
+  const auto root = rgb(paths[0]), a = rgb(paths[1]), a1 = rgb(paths[2]), b = rgb(paths[3]), b1 = rgb(paths[4]);
+  EXPECT_EQ(paths[2]->child("title")->text, "r/a/a1: 1");
+  EXPECT_TRUE(root[0] == root[1] && root[1] == root[2]) << "grey root";
+  EXPECT_NE(a, b);
+  const auto sum = [](const std::array<int, 3>& c) { return c[0] + c[1] + c[2]; };
+  EXPECT_GT(sum(a1), sum(a));
+  EXPECT_GT(sum(b1), sum(b));
+  // Outward a branch keeps roughly its hue; the two branches lie far apart on the wheel.
+  const auto hue = [](const std::array<int, 3>& c) {
+    const double r = c[0], g = c[1], b = c[2];
+    return std::atan2(std::sqrt(3.0) * (g - b), 2 * r - g - b) * 180 / PI;
+  };
+  const auto apart = [](double x, double y) {
+    const double d = std::fabs(std::fmod(x - y + 540.0, 360.0) - 180.0);
+    return d;
+  };
+  EXPECT_LT(apart(hue(a1), hue(a)), 40);
+  EXPECT_LT(apart(hue(b1), hue(b)), 40);
+  EXPECT_GT(apart(hue(a), hue(b)), 90);
+  // Separators: a thin white stroke on the group of sectors.
+  const XmlElement* group = svg->child("g");
+  ASSERT_TRUE(group);
+  EXPECT_EQ(group->attr("stroke"), "#ffffff");
+  EXPECT_LT(std::stod(group->attr("stroke-width")), 0.01 * writertest::numbersIn(svg->attr("viewBox"))[2]);
+}
+
+TEST(SvgWriter, TooltipsShowTheFullPathAndWeight) {
+  InputTree tree = writertest::makeTree({-1, 0, 1}, {"home", "docs & <stuff>", "cv.pdf"}, {3 * 1048576.0, 3 * 1048576.0, 1536});
+  auto* poly = writertest::polygons(tree);
+  poly->setNodeValue(vlm::node(0), sector(-PI / 2, 3 * PI / 2, 5, 10));
+  poly->setNodeValue(vlm::node(1), sector(-PI / 2, 3 * PI / 2, 16, 10));
+  poly->setNodeValue(vlm::node(2), sector(-PI / 2, 3 * PI / 2, 27, 10));
+  {
+    auto svg = parsed(svgOf(tree));
+    ASSERT_TRUE(svg);
+    const auto paths = sectors(*svg);
+    ASSERT_EQ(paths.size(), 3u);
+    EXPECT_EQ(paths[0]->child("title")->text, "home: 3145728");
+    EXPECT_EQ(paths[2]->child("title")->text, "home/docs & <stuff>/cv.pdf: 1536");
+  }
+  tree.fromDirectory = true;
+  auto svg = parsed(svgOf(tree));
+  ASSERT_TRUE(svg);
+  const auto paths = sectors(*svg);
+  EXPECT_EQ(paths[0]->child("title")->text, "home: 3 MiB");
+  EXPECT_EQ(paths[2]->child("title")->text, "home/docs & <stuff>/cv.pdf: 1.5 KiB");
+}
+
+TEST(SvgWriter, DeepTooltipsKeepTheEndOfThePath) {
+  std::vector<int> parents{-1};
+  std::vector<std::string> names{"root"};
+  for (int i = 1; i < 400; ++i) {
+    parents.push_back(i - 1);
+    names.push_back("level" + std::to_string(i));
+  }
+  InputTree tree = writertest::makeTree(parents, names, std::vector<double>(400, 1));
+  auto* poly = writertest::polygons(tree);
+  for (unsigned i = 0; i < 400; ++i) poly->setNodeValue(vlm::node(i), sector(-PI / 2, 3 * PI / 2, 5 + 11 * i, 10));
+  const std::string text = svgOf(tree, {});
+  auto svg = parsed(text);
+  ASSERT_TRUE(svg);
+  const std::string deepest = sectors(*svg).back()->child("title")->text;
+  EXPECT_LT(deepest.size(), 400u);
+  EXPECT_EQ(deepest.rfind("\u2026/level", 0), 0u) << deepest;
+  EXPECT_NE(deepest.find("/level398/level399: 1"), std::string::npos);
+  EXPECT_LT(text.size(), 400u * 2000); // grows with the node count, not with depth squared
+}
+
+TEST(SvgWriter, ArcLabelsFollowTheirPathUprightAndOnlyWhereTheyFit) {
+  // "top" fits on a quarter-turn arc of radius 21 at font size 4.5; a 60-letter name does not.
+  InputTree tree = twoHalves("top", std::string(60, 'w'));
+  auto svg = parsed(svgOf(tree));
+  ASSERT_TRUE(svg);
+  const auto texts = svg->all("textPath");
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0]->text, "top");
+  // The path it follows: an arc from the upper left to the upper right, i.e. left to right.
+  const std::string href = texts[0]->attr("xlink:href");
+  ASSERT_EQ(href.front(), '#');
+  const XmlElement* path = nullptr;
+  for (const XmlElement* p : svg->all("path"))
+    if (p->attr("id") == href.substr(1)) path = p;
+  ASSERT_TRUE(path);
+  const std::string d = path->attr("d");
+  EXPECT_NE(d.find('A'), std::string::npos);
+  const std::vector<double> v = writertest::numbersIn(d); // x1 y1 r r rot large sweep x2 y2
+  ASSERT_EQ(v.size(), 9u);
+  EXPECT_LT(v[0], v[7]);
+  EXPECT_NEAR(v[2], 21, 0.01);
+
+  // Below the centre the layout's arc runs right to left; the label's path is turned round.
+  InputTree below = twoHalves("upper", "bottom");
+  auto svg2 = parsed(svgOf(below));
+  ASSERT_TRUE(svg2);
+  for (const XmlElement* p : svg2->all("path")) {
+    if (p->attr("id").empty()) continue;
+    const std::vector<double> w = writertest::numbersIn(p->attr("d"));
+    EXPECT_LT(w[0], w[7]) << p->attr("d");
+  }
+  ASSERT_EQ(svg2->all("textPath").size(), 2u);
+
+  SvgOptions none;
+  none.labels = false;
+  auto bare = parsed(svgOf(below, none));
+  ASSERT_TRUE(bare);
+  EXPECT_TRUE(bare->all("text").empty());
+  EXPECT_TRUE(bare->all("defs").empty());
+}
+
+TEST(SvgWriter, RadialLabelsAreRotatedTextReadingOutwardOrInward) {
+  // Two thin sectors, right and left of the centre, with radial label paths of four points.
+  InputTree tree = writertest::makeTree({-1, 0, 0, 0}, {"r", "east", "west", "x"}, {10, 1, 1, 8});
+  auto* poly = writertest::polygons(tree);
+  auto* paths = writertest::labelPaths(tree);
+  auto* sizes = writertest::labelSizes(tree);
+  poly->setNodeValue(vlm::node(0), sector(-PI / 2, 3 * PI / 2, 5, 10));
+  poly->setNodeValue(vlm::node(1), sector(-0.3, 0.3, 16, 10));
+  poly->setNodeValue(vlm::node(2), sector(PI - 0.3, PI + 0.3, 16, 10));
+  poly->setNodeValue(vlm::node(3), sector(0.3, PI - 0.3, 16, 10));
+  const auto radial = [](double angle) {
+    std::vector<vlm::Coord> out;
+    for (double r : {16.0, 18.5, 23.5, 26.0}) out.emplace_back(float(r * std::cos(angle)), float(r * std::sin(angle)), 0.0f);
+    return out;
+  };
+  paths->setNodeValue(vlm::node(1), radial(0));
+  paths->setNodeValue(vlm::node(2), radial(PI));
+  sizes->setNodeValue(vlm::node(1), {2.4, 2.775, 3.525, 3.9});
+  sizes->setNodeValue(vlm::node(2), {2.4, 2.775, 3.525, 3.9});
+  auto svg = parsed(svgOf(tree));
+  ASSERT_TRUE(svg);
+  std::map<std::string, double> rotation;
+  for (const XmlElement* t : svg->all("text")) {
+    if (t->child("textPath")) continue;
+    const std::string transform = t->attr("transform");
+    ASSERT_EQ(transform.rfind("rotate(", 0), 0u);
+    rotation[t->text] = writertest::numbersIn(transform)[0];
+    EXPECT_NEAR(std::stod(t->attr("font-size")), 2.4 * 0.9, 0.01);
+  }
+  ASSERT_EQ(rotation.size(), 2u);
+  EXPECT_NEAR(rotation["east"], 0, 0.01);
+  EXPECT_NEAR(rotation["west"], 0, 0.01); // turned round, not upside down
+}
+
+TEST(SvgWriter, MinAngleAndMaxDepthLeaveOutSectorsAndTheCaptionCountsThem) {
+  // Root (weight 100) with a wide child (90, two children 60 and 30) and a narrow one (10, with
+  // two children): at 1 radian the narrow child and its two children are left out.
+  InputTree tree = writertest::makeTree({-1, 0, 0, 1, 1, 2, 2}, {"r", "wide", "narrow", "w1", "w2", "n1", "n2"},
+                                        {100, 90, 10, 60, 30, 5, 5});
+  auto* poly = writertest::polygons(tree);
+  for (unsigned i = 0; i < 7; ++i) poly->setNodeValue(vlm::node(i), sector(0.1 * i, 0.1 * i + 0.05, 5 + 11 * (i > 0) + 11 * (i > 2), 10));
+  SvgOptions o;
+  o.minAngle = 1.0;
+  auto svg = parsed(svgOf(tree, o));
+  ASSERT_TRUE(svg);
+  EXPECT_EQ(sectors(*svg).size(), 4u);
+  bool caption = false;
+  for (const XmlElement* t : svg->all("text"))
+    if (t->text == "3 sectors narrower than 1 rad not shown") caption = true;
+  EXPECT_TRUE(caption);
+
+  o.maxDepth = 1;
+  svg = parsed(svgOf(tree, o));
+  ASSERT_TRUE(svg);
+  EXPECT_EQ(sectors(*svg).size(), 2u);
+  caption = false;
+  for (const XmlElement* t : svg->all("text"))
+    if (t->text == "1 sector narrower than 1 rad not shown") caption = true;
+  EXPECT_TRUE(caption) << "only sectors within the drawn depth count";
+
+  o = SvgOptions();
+  o.maxDepth = 0;
+  svg = parsed(svgOf(tree, o));
+  ASSERT_TRUE(svg);
+  EXPECT_EQ(sectors(*svg).size(), 1u);
+  EXPECT_TRUE(svg->all("text").empty()) << "nothing left out for narrowness, no caption";
+}
+
+TEST(SvgWriter, TitleAndHostileNamesStayWellFormed) {
+  const std::string hostile = std::string("<b>&amp;\"x\"\x01\xFF]]>", 16);
+  InputTree tree = twoHalves(hostile, "ok");
+  SvgOptions o;
+  o.title = "Q&A <2025>";
+  const std::string text = svgOf(tree, o);
+  auto svg = parsed(text);
+  ASSERT_TRUE(svg);
+  EXPECT_EQ(svg->child("title")->text, "Q&A <2025>");
+  bool shown = false;
+  for (const XmlElement* t : svg->all("text"))
+    if (t->text == "Q&A <2025>") shown = true;
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(sectors(*svg)[1]->child("title")->text, "root/<b>&amp;\"x\"\uFFFD\uFFFD]]>: 1");
+  // The title takes room at the top; the view box stays square and centred.
+  const std::vector<double> box = writertest::numbersIn(svg->attr("viewBox"));
+  EXPECT_EQ(box[2], box[3]);
+  EXPECT_DOUBLE_EQ(box[0], -box[2] / 2);
+}
+
+#ifdef PETALON_PLUGIN_PATH
+TEST(SvgWriter, LaidOutTreeDrawsEverySectorWithLabelsWhereTheyFit) {
+  InputTree tree = writertest::layOut(R"({"name":"root","children":[
+      {"name":"big","children":[{"name":"x","size":50},{"name":"y","size":30}]},
+      {"name":"medium","size":15},
+      {"name":"a-name-far-too-long-for-its-small-sector","size":0.5}]})");
+  auto svg = parsed(svgOf(tree));
+  ASSERT_TRUE(svg);
+  EXPECT_EQ(sectors(*svg).size(), 6u);
+  std::set<std::string> labels;
+  for (const XmlElement* t : svg->all("text")) labels.insert(t->allText());
+  EXPECT_TRUE(labels.count("root"));
+  EXPECT_TRUE(labels.count("big"));
+  EXPECT_TRUE(labels.count("medium"));
+  EXPECT_FALSE(labels.count("a-name-far-too-long-for-its-small-sector"));
+}
+#endif
+
+} // namespace

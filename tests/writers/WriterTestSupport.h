@@ -1,0 +1,99 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "InputTree.h"
+#include "JsonReader.h"
+#include "PluginRunner.h"
+#include "host/CoordVectorProperty.h"
+#include "host/DoubleVectorProperty.h"
+
+namespace writertest {
+
+// A tree from a parent list (-1 for the root, parents before children), with names and weights.
+inline petalon::InputTree makeTree(const std::vector<int>& parents, const std::vector<std::string>& names,
+                                   const std::vector<double>& weights) {
+  petalon::InputTree tree;
+  tree.graph.reset(vlm::newGraph());
+  tree.names = tree.graph->getLocalProperty<vlm::StringProperty>("name");
+  tree.weights = tree.graph->getLocalProperty<vlm::DoubleProperty>("size");
+  std::vector<vlm::node> nodes;
+  for (std::size_t i = 0; i < parents.size(); ++i) {
+    nodes.push_back(tree.graph->addNode());
+    if (parents[i] >= 0) tree.graph->addEdge(nodes[static_cast<std::size_t>(parents[i])], nodes.back());
+    if (i < names.size()) tree.names->setNodeValue(nodes.back(), names[i]);
+    if (i < weights.size()) tree.weights->setNodeValue(nodes.back(), weights[i]);
+  }
+  return tree;
+}
+
+#ifdef PETALON_PLUGIN_PATH
+// A JSON hierarchy read and laid out as the command does it.
+inline petalon::InputTree layOut(std::string_view json, bool equalThickness = false) {
+  petalon::InputTree tree = petalon::readJsonTree(json, "test.json", "size");
+  petalon::runLayout(tree, equalThickness, PETALON_PLUGIN_PATH);
+  return tree;
+}
+#endif
+
+inline vlm::CoordVectorProperty* polygons(petalon::InputTree& t) {
+  return t.graph->getLocalProperty<vlm::CoordVectorProperty>("viewPolygonCoords");
+}
+inline vlm::CoordVectorProperty* labelPaths(petalon::InputTree& t) {
+  return t.graph->getLocalProperty<vlm::CoordVectorProperty>("viewLabelPaths");
+}
+inline vlm::DoubleVectorProperty* labelSizes(petalon::InputTree& t) {
+  return t.graph->getLocalProperty<vlm::DoubleVectorProperty>("viewLabelPathsSize");
+}
+
+// An element of a parsed XML document: enough of a DOM to query what the SVG writer drew.
+struct XmlElement {
+  std::string name;
+  std::map<std::string, std::string> attributes; // values with references resolved
+  std::vector<std::unique_ptr<XmlElement>> children;
+  std::string text; // character data directly inside, references resolved
+
+  std::string attr(const std::string& key) const {
+    auto it = attributes.find(key);
+    return it == attributes.end() ? std::string() : it->second;
+  }
+  // Every element of that name at any depth below, in document order.
+  void collect(const std::string& tag, std::vector<const XmlElement*>& out) const {
+    for (const auto& c : children) {
+      if (c->name == tag) out.push_back(c.get());
+      c->collect(tag, out);
+    }
+  }
+  std::vector<const XmlElement*> all(const std::string& tag) const {
+    std::vector<const XmlElement*> out;
+    collect(tag, out);
+    return out;
+  }
+  const XmlElement* child(const std::string& tag) const {
+    for (const auto& c : children)
+      if (c->name == tag) return c.get();
+    return nullptr;
+  }
+  // Text of this element and all below it.
+  std::string allText() const {
+    std::string s = text;
+    for (const auto& c : children) s += c->allText();
+    return s;
+  }
+};
+
+// A strict parser for the subset of XML the writer produces. On any well-formedness fault
+// (unbalanced or mismatched tags, unquoted or repeated attributes, a raw '<' or '&', an unknown
+// reference, invalid UTF-8, a character XML forbids) it returns nothing and says why.
+std::unique_ptr<XmlElement> parseXml(std::string_view text, std::string* error);
+
+// The numbers of a list such as a viewBox or a path's coordinates ("M1 2L3-4 5 6Z").
+std::vector<double> numbersIn(std::string_view s);
+
+} // namespace writertest
