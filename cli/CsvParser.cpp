@@ -51,7 +51,7 @@ bool CsvParser::next(std::vector<std::string>& fields) {
     } else {
       const std::size_t start = p;
       while (p < s.size() && s[p] != delimiter && s[p] != '\n') {
-        if (s[p] == '"') fail("a quote inside an unquoted field (quote the whole field and double the quote)");
+        if (s[p] == '"' && delimiter != '\t') fail("a quote inside an unquoted field (quote the whole field and double the quote)");
         ++p;
       }
       std::size_t end = p;

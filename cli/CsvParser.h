@@ -9,6 +9,7 @@ namespace petalon {
 
 // A streaming RFC 4180 record reader: fields separated by the delimiter, records by LF or CRLF,
 // quoted fields may hold delimiters, line breaks and doubled quotes. Blank lines are skipped.
+// With tabs, where most writers do not quote, a quote inside an unquoted field is a plain character.
 class CsvParser {
 public:
   CsvParser(std::string_view text, char delimiter);

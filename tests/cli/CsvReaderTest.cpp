@@ -56,6 +56,7 @@ TEST(CsvParser, QuotingAndLineEnds) {
   };
   for (const Case& c : cases) EXPECT_EQ(records(c.text), c.expected) << c.text;
   EXPECT_EQ(records("a\tb c\n\"q\tq\"\tx\n", '\t'), (std::vector<std::vector<std::string>>{{"a", "b c"}, {"q\tq", "x"}}));
+  EXPECT_EQ(records("the \"Old Mill\"\t12in\"\n", '\t'), (std::vector<std::vector<std::string>>{{"the \"Old Mill\"", "12in\""}}));
 }
 
 TEST(CsvParser, RecordLinesCountBreaksInsideQuotes) {
