@@ -335,6 +335,9 @@ def main() -> int:
     args.memory_factor = 2 if args.sanitized else 1
     args.timeout = 120 if args.sanitized else 60
     args.restriction = restriction_prefix()
+    if not os.access(TIME, os.X_OK):
+        print("%s is missing: install the Debian package \"time\"" % TIME)
+        return 1
 
     failed = 0
     with tempfile.TemporaryDirectory(prefix="petalon-hostile-") as tmp:
