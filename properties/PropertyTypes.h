@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cmath>
 #include <istream>
+#include <limits>
 #include <iterator>
 #include <ostream>
 #include <sstream>
@@ -49,7 +51,8 @@ bool readTriple(std::istream& is, V& v) {
   double d[3];
   if (!(is >> c) || c != '(') return false;
   for (int i = 0; i < 3; ++i) {
-    if (!(is >> d[i])) return false;
+    // A component beyond the float range has no value to store (and could not be read back).
+    if (!(is >> d[i]) || std::fabs(d[i]) > std::numeric_limits<float>::max()) return false;
     if (!(is >> c) || c != (i < 2 ? ',' : ')')) return false;
   }
   for (int i = 0; i < 3; ++i) v[i] = static_cast<float>(d[i]);

@@ -167,6 +167,7 @@ TEST(VectorTextReader, DefaultCharactersOnPoints) {
       {"(,(1,2,3))", false, {}},
       {"((1,2,3)(4,5,6))", false, {}},
       {"((1,2,3)", false, {}},
+      {"((1e39,0,0))", false, {}}, // beyond the float range
   };
   for (const auto& c : cases) {
     Points v;
