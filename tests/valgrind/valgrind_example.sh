@@ -1,11 +1,21 @@
 #!/bin/sh
-# Usage: valgrind_example.sh PETALON INPUT OUTPUT. Exits 77 (skipped) when valgrind is missing.
+# Usage: valgrind_example.sh PETALON EXAMPLES_DIR OUTPUT_DIR. Runs the command under valgrind on the
+# bundled examples, one run per output format; fails on any memory error or on memory definitely or
+# indirectly lost. Exits 77 (skipped) when valgrind is missing.
 set -u
 if ! command -v valgrind >/dev/null 2>&1; then
   echo "valgrind is not installed: skipping" >&2
   exit 77
 fi
-rm -f "$3"
-valgrind --leak-check=full --show-leak-kinds=definite,indirect --errors-for-leak-kinds=definite,indirect \
-  --error-exitcode=1 --quiet "$1" "$2" -o "$3" || exit 1
-test -s "$3" || { echo "no picture written to $3" >&2; exit 1; }
+petalon=$1 examples=$2 out=$3
+mkdir -p "$out"
+for run in "filesystem.json example.svg" "budget.csv example.json --weight amount" "filesystem.json example.tsv"; do
+  set -- $run
+  input=$1 output=$2
+  shift 2
+  rm -f "$out/$output"
+  echo "valgrind: $input -> $output $*"
+  valgrind --leak-check=full --show-leak-kinds=definite,indirect --errors-for-leak-kinds=definite,indirect \
+    --error-exitcode=1 --quiet "$petalon" "$examples/$input" -o "$out/$output" "$@" || exit 1
+  test -s "$out/$output" || { echo "nothing written to $out/$output" >&2; exit 1; }
+done
