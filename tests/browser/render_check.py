@@ -1,0 +1,234 @@
+#!/usr/bin/env python3
+"""Renders a sunburst SVG in headless Chromium and checks pixels of the screenshot.
+
+Checks: the centre of the picture shows the background, a point inside the root's ring has the
+root's fill and a point inside the widest first-level sector has that sector's fill. The
+expected colours and places are read from the SVG itself. Exits 77 (skip) without Chromium.
+
+  render_check.py --svg FILE.svg --work-dir DIR
+  render_check.py --petalon EXE --input TREE.json --work-dir DIR   (draws the SVG first)
+"""
+import argparse
+import math
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import xml.etree.ElementTree as ET
+import zlib
+
+SKIP = 77
+SVG_NS = "{http://www.w3.org/2000/svg}"
+WINDOW = 800
+TOLERANCE = 10  # per channel, 0-255
+
+
+def fail(message):
+    print("FAIL: " + message)
+    sys.exit(1)
+
+
+def decode_png(path):
+    """Returns (width, height, rows) with rows[y][x] = (r, g, b) for 8-bit RGB(A)/grey PNGs."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        fail(path + " is not a PNG file")
+    pos, idat, header = 8, [], None
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        pos += 12 + length
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat.append(body)
+        elif kind == b"IEND":
+            break
+    width, height, depth, colour, _, _, interlace = header
+    channels = {0: 1, 2: 3, 4: 2, 6: 4}.get(colour)
+    if depth != 8 or channels is None or interlace != 0:
+        fail("unsupported PNG layout (depth %d, colour type %d, interlace %d)" % (depth, colour, interlace))
+    raw = zlib.decompress(b"".join(idat))
+    stride = width * channels
+    rows, previous, pos = [], bytearray(stride), 0
+    for _ in range(height):
+        kind, line = raw[pos], bytearray(raw[pos + 1:pos + 1 + stride])
+        pos += 1 + stride
+        for i in range(stride):
+            left = line[i - channels] if i >= channels else 0
+            up = previous[i]
+            corner = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 255
+            elif kind == 2:
+                line[i] = (line[i] + up) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
+        if channels >= 3:
+            rows.append([tuple(line[x * channels:x * channels + 3]) for x in range(width)])
+        else:
+            rows.append([(line[x * channels],) * 3 for x in range(width)])
+        previous = line
+    return width, height, rows
+
+
+def hex_colour(text):
+    text = text.strip()
+    if not (text.startswith("#") and len(text) == 7):
+        fail("unexpected colour " + repr(text))
+    return tuple(int(text[i:i + 2], 16) for i in (1, 3, 5))
+
+
+def path_points(d):
+    """The vertices of a path made of M/L commands and implicit line-tos ("M1 2L3-4 5 6Z")."""
+    numbers, token = [], ""
+    for ch in d:
+        if ch.isdigit() or ch == "." or (ch == "-" and not token) or (ch in "eE" and token):
+            token += ch
+        elif ch == "-":
+            numbers.append(float(token))
+            token = "-"
+        else:
+            if token:
+                numbers.append(float(token))
+            token = ""
+    if token:
+        numbers.append(float(token))
+    return list(zip(numbers[0::2], numbers[1::2]))
+
+
+def inside(point, polygon):
+    x, y = point
+    result = False
+    for (x1, y1), (x2, y2) in zip(polygon, polygon[1:] + polygon[:1]):
+        if (y1 > y) != (y2 > y) and x < (x2 - x1) * (y - y1) / (y2 - y1) + x1:
+            result = not result
+    return result
+
+
+def render(svg, png):
+    browser = shutil.which("chromium") or shutil.which("chromium-browser")
+    if not browser:
+        print("SKIP: chromium is not installed")
+        sys.exit(SKIP)
+    profile = tempfile.mkdtemp(prefix="petalon-browser-")
+    command = [browser, "--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+               "--disable-component-update", "--disable-sync", "--hide-scrollbars",
+               "--user-data-dir=" + profile, "--screenshot=" + png, "--window-size=%d,%d" % (WINDOW, WINDOW)]
+    if os.geteuid() == 0:
+        command.append("--no-sandbox")  # the sandbox refuses to start as root
+    command.append("file://" + os.path.abspath(svg))
+    try:
+        done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=90)
+    except subprocess.TimeoutExpired:
+        fail("chromium did not finish within 90 s")
+    finally:
+        shutil.rmtree(profile, ignore_errors=True)
+    if done.returncode != 0 or not os.path.exists(png):
+        fail("chromium failed (status %d):\n%s" % (done.returncode, done.stdout.decode(errors="replace")))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--svg")
+    parser.add_argument("--petalon")
+    parser.add_argument("--input")
+    parser.add_argument("--work-dir", required=True)
+    args = parser.parse_args()
+    os.makedirs(args.work_dir, exist_ok=True)
+    svg = args.svg
+    if args.petalon:
+        svg = os.path.join(args.work_dir, "example.svg")
+        done = subprocess.run([args.petalon, args.input, "-o", svg], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        if done.returncode != 0:
+            fail("petalon failed:\n" + done.stdout.decode(errors="replace"))
+    if not svg:
+        parser.error("give --svg or --petalon with --input")
+
+    root = ET.parse(svg).getroot()
+    box = [float(v) for v in root.get("viewBox").split()]
+    if box[2] != box[3]:
+        fail("the view box is not square: %s" % box)
+    background = None
+    for rect in root.iter(SVG_NS + "rect"):
+        background = hex_colour(rect.get("fill"))
+        break
+    sectors = []
+    for path in root.iter(SVG_NS + "path"):
+        if path.find(SVG_NS + "title") is not None:
+            sectors.append((path_points(path.get("d")), hex_colour(path.get("fill"))))
+    if not sectors:
+        fail("no sectors in " + svg)
+
+    png = os.path.join(args.work_dir, "screenshot.png")
+    if os.path.exists(png):
+        os.remove(png)
+    render(svg, png)
+    width, height, pixels = decode_png(png)
+    scale = width / box[2]
+
+    def pixel(x, y):
+        px, py = int((x - box[0]) * scale), int((y - box[1]) * scale)
+        if not (0 <= px < width and 0 <= py < height):
+            fail("point (%g, %g) falls outside the %dx%d screenshot" % (x, y, width, height))
+        return pixels[py][px]
+
+    def expect(what, point, colour):
+        got = pixel(*point)
+        if any(abs(a - b) > TOLERANCE for a, b in zip(got, colour)):
+            fail("%s at (%.2f, %.2f): expected #%02x%02x%02x, the screenshot has #%02x%02x%02x"
+                 % ((what,) + point + colour + got))
+        print("ok: %s at (%.2f, %.2f) is #%02x%02x%02x" % ((what,) + point + got))
+
+    # The root is drawn first; its ring lies between the smallest and largest radius of its outline.
+    root_points, root_fill = sectors[0]
+    radii = [math.hypot(x, y) for x, y in root_points]
+    inner, outer = min(radii), max(radii)
+    if background is not None:
+        expect("centre (background)", (0.0, 0.0), background)
+    # Upper right: away from the root's label, which runs along the bottom of its ring.
+    angle = -math.pi / 2 + 0.6
+    mid = (inner + outer) / 2
+    point = (mid * math.cos(angle), mid * math.sin(angle))
+    if not inside(point, root_points):
+        fail("the root's outline does not contain its own ring")
+    expect("root ring", point, root_fill)
+
+    # The widest sector of the first ring outside the root's.
+    best = None
+    for points, fill in sectors[1:]:
+        r = [math.hypot(x, y) for x, y in points]
+        if not (outer < min(r) < outer + 2):
+            continue
+        angles = sorted(math.atan2(y, x) for x, y in points)
+        # Angular width, allowing for a sector across the ±π cut.
+        gaps = [b - a for a, b in zip(angles, angles[1:])] + [angles[0] + 2 * math.pi - angles[-1]]
+        widest_gap = max(gaps)
+        width_angle = 2 * math.pi - widest_gap
+        if best is None or width_angle > best[0]:
+            start = angles[(gaps.index(widest_gap) + 1) % len(angles)]
+            best = (width_angle, start, min(r), max(r), points, fill)
+    if best is None:
+        fail("no first-level sector found")
+    width_angle, start, r1, r2, points, fill = best
+    # Near the inner edge and a quarter of the way round: clear of arc and radial labels.
+    angle = start + width_angle * 0.25
+    radius = r1 + 0.15 * (r2 - r1)
+    point = (radius * math.cos(angle), radius * math.sin(angle))
+    if not inside(point, points):
+        fail("the chosen point is not inside the first-level sector")
+    if fill == root_fill:
+        fail("a first-level sector has the root's colour")
+    expect("first-level sector", point, fill)
+    print("all pixel checks passed (%dx%d screenshot: %s)" % (width, height, png))
+
+
+if __name__ == "__main__":
+    main()
