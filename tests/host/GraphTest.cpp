@@ -36,6 +36,31 @@ TEST(GraphOrder, OutNeighboursFollowEdgeCreationOrderEveryCall) {
   EXPECT_EQ(g->inDegree(node(1)), 1u);
 }
 
+// Many iterators alive at once, advanced in turn and deleted out of order, each keep their own place.
+TEST(GraphOrder, IteratorsAliveTogetherStayIndependent) {
+  constexpr unsigned int parents = 300, fanOut = 3;
+  std::unique_ptr<Graph> g(newGraph());
+  for (unsigned int i = 0; i < parents * (fanOut + 1); ++i) g->addNode();
+  for (unsigned int p = 0; p < parents; ++p)
+    for (unsigned int k = 0; k < fanOut; ++k) g->addEdge(node(p), node(parents + p * fanOut + k));
+  for (int round = 0; round < 2; ++round) {
+    std::vector<std::unique_ptr<Iterator<node>>> its;
+    for (unsigned int p = 0; p < parents; ++p) its.emplace_back(g->outNeighbours(node(p)));
+    for (unsigned int k = 0; k < fanOut; ++k)
+      for (unsigned int p = 0; p < parents; ++p) {
+        ASSERT_TRUE(its[p]->hasNext());
+        ASSERT_EQ(its[p]->next().id, parents + p * fanOut + k);
+      }
+    for (unsigned int p = 0; p < parents; p += 2) {
+      EXPECT_FALSE(its[p]->hasNext());
+      its[p].reset();
+    }
+    std::unique_ptr<Iterator<node>> fresh(g->allNodes());
+    EXPECT_EQ(fresh->next().id, 0u);
+    for (unsigned int p = 1; p < parents; p += 2) EXPECT_FALSE(its[p]->hasNext());
+  }
+}
+
 TEST(GraphOrder, IdsOutsideTheGraphHaveNoNeighbours) {
   auto g = makeGraph(2, {{0, 1}});
   for (node n : {node(2), node(1000), node()}) {
