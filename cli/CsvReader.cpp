@@ -33,11 +33,12 @@ struct Columns {
   std::size_t count = 0;
 };
 
+// Views into the text (or the parser): both outlive the rows.
 struct Row {
   std::size_t line;
-  std::string key;    // the id, or the path
-  std::string parent; // id scheme only
-  std::string name;
+  std::string_view key;    // the id, or the path
+  std::string_view parent; // id scheme only
+  std::string_view name;
   std::optional<double> weight;
 };
 
@@ -129,8 +130,8 @@ private:
         fail(line, "expected " + std::to_string(columns.count) + " fields as in the header, found " + std::to_string(fields.size()));
       Row row;
       row.line = line;
-      row.key = std::string(trim(fields[static_cast<std::size_t>(columns.id >= 0 ? columns.id : columns.path)]));
-      if (columns.parent >= 0) row.parent = std::string(trim(fields[static_cast<std::size_t>(columns.parent)]));
+      row.key = trim(fields[static_cast<std::size_t>(columns.id >= 0 ? columns.id : columns.path)]);
+      if (columns.parent >= 0) row.parent = trim(fields[static_cast<std::size_t>(columns.parent)]);
       if (columns.name >= 0) row.name = fields[static_cast<std::size_t>(columns.name)];
       row.weight = weightOf(line);
       if (row.key.empty()) fail(line, columns.id >= 0 ? "empty id; expected a unique id in each row" : "empty path");
@@ -139,7 +140,7 @@ private:
   }
 
   void setValues(InputTree& tree, vlm::node n, const Row& row, std::string_view defaultName) {
-    tree.names->setNodeValue(n, row.name.empty() ? std::string(defaultName) : row.name);
+    tree.names->setNodeValue(n, std::string(row.name.empty() ? defaultName : row.name));
     if (row.weight) tree.weights->setNodeValue(n, *row.weight);
   }
 
@@ -203,13 +204,15 @@ private:
   }
 
   void buildFromPaths(InputTree& tree) {
-    // Per node: its full path (kept for lookups) and the line that named it, 0 while only implied
-    // by a longer path.
-    std::vector<std::string> pathOf;
+    // Per node: its index key, the parent's id (4 bytes) followed by its own name, and the line
+    // that named it, 0 while only implied by a longer path. Keying by the full path instead would
+    // cost time and memory quadratic in the depth: a 200 KB path of 100,000 parts took gigabytes.
+    std::vector<std::string> keyOfNode;
     std::vector<std::size_t> lineOf;
-    pathOf.reserve(rows.size());
+    keyOfNode.reserve(rows.size());
     lineOf.reserve(rows.size());
-    const auto keyOf = [&pathOf](std::uint32_t i) -> std::string_view { return pathOf[i]; };
+    const auto keyOf = [&keyOfNode](std::uint32_t i) -> std::string_view { return keyOfNode[i]; };
+    std::string key;
     FlatIndex byPath(rows.size());
     tree.graph->reserve(static_cast<unsigned int>(rows.size()), static_cast<unsigned int>(rows.size()));
     std::optional<std::pair<std::string, std::size_t>> root; // first component and its line
@@ -233,16 +236,18 @@ private:
                                quoted(component) + " (the first is " + quoted(root->first) + " from line " +
                                std::to_string(root->second) + ")";
         }
-        const std::string_view prefix = path.substr(0, end);
-        std::uint32_t id = byPath.find(prefix, keyOf);
+        const std::uint32_t parentId = parent.isValid() ? parent.id : FlatIndex::NONE;
+        key.assign(reinterpret_cast<const char*>(&parentId), sizeof parentId);
+        key.append(component);
+        std::uint32_t id = byPath.find(key, keyOf);
         if (id == FlatIndex::NONE) {
           const vlm::node n = tree.graph->addNode();
           if (parent.isValid()) tree.graph->addEdge(parent, n);
           tree.names->setNodeValue(n, std::string(component));
           id = n.id;
-          pathOf.emplace_back(prefix);
+          keyOfNode.push_back(key);
           lineOf.push_back(0);
-          byPath.insert(prefix, id, keyOf);
+          byPath.insert(key, id, keyOf);
         }
         if (last) {
           if (lineOf[id] != 0) fail(row.line, "duplicate path " + quoted(row.key) + " (first on line " + std::to_string(lineOf[id]) + ")");
@@ -259,7 +264,7 @@ private:
   CsvParser parser;
   const std::string& source;
   const std::string& weightKey;
-  std::vector<std::string> fields;
+  std::vector<std::string_view> fields;
   Columns columns;
   std::vector<Row> rows;
 };
