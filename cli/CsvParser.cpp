@@ -10,40 +10,45 @@ CsvParser::CsvParser(std::string_view text, char delimiter) : s(text), delimiter
 
 void CsvParser::fail(std::string what) const { throw SyntaxError{line, p - lineStart + 1, std::move(what)}; }
 
-bool CsvParser::next(std::vector<std::string>& fields) {
+bool CsvParser::next(std::vector<std::string_view>& fields) {
   // Blank lines carry no record.
   while (p < s.size() && (s[p] == '\n' || (s[p] == '\r' && p + 1 < s.size() && s[p + 1] == '\n'))) {
     p += s[p] == '\r' ? 2 : 1;
     ++line;
     lineStart = p;
   }
+  fields.clear();
   if (p >= s.size()) return false;
   startLine = line;
-  std::size_t count = 0;
   for (;;) {
-    if (count == fields.size()) fields.emplace_back();
-    std::string& field = fields[count++];
-    field.clear();
     if (p < s.size() && s[p] == '"') {
       const std::size_t openLine = line, openColumn = p - lineStart + 1;
       ++p;
+      std::string* copy = nullptr; // only once a doubled quote is met
+      std::size_t begin = p;
       for (;;) {
         const char* q = static_cast<const char*>(std::memchr(s.data() + p, '"', s.size() - p));
         if (!q)
           throw SyntaxError{openLine, openColumn, "a quoted field is not closed (expected '\"' before the end of the input)"};
         const std::size_t end = static_cast<std::size_t>(q - s.data());
-        for (std::size_t i = p; i < end; ++i)
-          if (s[i] == '\n') {
-            ++line;
-            lineStart = i + 1;
-          }
-        field.append(s.data() + p, end - p);
+        for (const char* nl = static_cast<const char*>(std::memchr(s.data() + p, '\n', end - p)); nl;
+             nl = static_cast<const char*>(std::memchr(nl + 1, '\n', static_cast<std::size_t>(q - nl - 1)))) {
+          ++line;
+          lineStart = static_cast<std::size_t>(nl - s.data()) + 1;
+        }
+        const bool doubled = end + 1 < s.size() && s[end + 1] == '"';
+        if (doubled && !copy) {
+          copy = &unescaped.emplace_back(s.substr(begin, end - begin));
+        } else if (copy) {
+          copy->append(s.data() + p, end - p);
+        }
         p = end + 1;
-        if (p < s.size() && s[p] == '"') {
-          field.push_back('"');
+        if (doubled) {
+          copy->push_back('"');
           ++p;
           continue;
         }
+        fields.push_back(copy ? std::string_view(*copy) : s.substr(begin, end - begin));
         break;
       }
       if (p < s.size() && s[p] != delimiter && s[p] != '\n' && !(s[p] == '\r' && (p + 1 == s.size() || s[p + 1] == '\n')))
@@ -56,7 +61,7 @@ bool CsvParser::next(std::vector<std::string>& fields) {
       }
       std::size_t end = p;
       if (end > start && s[end - 1] == '\r' && (p == s.size() || s[p] == '\n')) --end;
-      field.assign(s.data() + start, end - start);
+      fields.push_back(s.substr(start, end - start));
     }
     if (p < s.size() && s[p] == delimiter) {
       ++p;
@@ -70,7 +75,6 @@ bool CsvParser::next(std::vector<std::string>& fields) {
     }
     break;
   }
-  fields.resize(count);
   return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,9 +15,10 @@ class CsvParser {
 public:
   CsvParser(std::string_view text, char delimiter);
 
-  // The next record into fields (reusing their storage); false at the end of the text.
-  // Throws CsvSyntaxError on malformed quoting.
-  bool next(std::vector<std::string>& fields);
+  // The next record into fields; false at the end of the text. The views point into the text,
+  // or into the parser for quoted fields with doubled quotes: both must outlive them.
+  // Throws SyntaxError on malformed quoting.
+  bool next(std::vector<std::string_view>& fields);
   // The line on which the record last returned by next() starts (1-based).
   std::size_t recordLine() const { return startLine; }
 
@@ -29,6 +31,7 @@ private:
   [[noreturn]] void fail(std::string what) const;
   std::string_view s;
   char delimiter;
+  std::deque<std::string> unescaped; // fields that differ from their text: stable addresses
   std::size_t p = 0, line = 1, lineStart = 0, startLine = 1;
 };
 

@@ -14,8 +14,8 @@ namespace {
 std::vector<std::vector<std::string>> records(std::string_view text, char delimiter = ',') {
   CsvParser parser(text, delimiter);
   std::vector<std::vector<std::string>> out;
-  std::vector<std::string> fields;
-  while (parser.next(fields)) out.push_back(fields);
+  std::vector<std::string_view> fields;
+  while (parser.next(fields)) out.emplace_back(fields.begin(), fields.end());
   return out;
 }
 
@@ -49,6 +49,7 @@ TEST(CsvParser, QuotingAndLineEnds) {
       {"a,b\n1,2", {{"a", "b"}, {"1", "2"}}},
       {"a,b\n\n\n1,2\n", {{"a", "b"}, {"1", "2"}}},
       {"\"x,y\",\"say \"\"hi\"\"\"\n", {{"x,y", "say \"hi\""}}},
+      {"\"\"\"\",\"a\"\"\"\"b\"\"\"\n", {{"\"", "a\"\"b\""}}},
       {"\"two\nlines\",z\n", {{"two\nlines", "z"}}},
       {"a,,\n", {{"a", "", ""}}},
       {"\"\",b\n", {{"", "b"}}},
@@ -61,7 +62,7 @@ TEST(CsvParser, QuotingAndLineEnds) {
 
 TEST(CsvParser, RecordLinesCountBreaksInsideQuotes) {
   CsvParser parser("h\n\"a\nb\nc\"\nnext\n", ',');
-  std::vector<std::string> f;
+  std::vector<std::string_view> f;
   ASSERT_TRUE(parser.next(f));
   ASSERT_TRUE(parser.next(f));
   EXPECT_EQ(parser.recordLine(), 2u);
