@@ -48,9 +48,20 @@ void putPoints(OutputBuffer& ob, const std::vector<vlm::Coord>& points) {
 void putNumbers(OutputBuffer& ob, const std::vector<double>& values) {
   char* p = ob.reserve(2 + values.size() * (MAX_NUMBER_CHARS + 1));
   *p++ = '[';
+  // Label sizes along an arc are all one value: format it once.
+  const char* last = nullptr;
+  std::size_t lastLength = 0;
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (i) *p++ = ',';
+    if (last && std::memcmp(&values[i], &values[i - 1], sizeof(double)) == 0) {
+      std::memmove(p, last, lastLength);
+      last = p;
+      p += lastLength;
+      continue;
+    }
+    last = p;
     p = formatJsonNumber(p, values[i]);
+    lastLength = static_cast<std::size_t>(p - last);
   }
   *p++ = ']';
   ob.commit(p);

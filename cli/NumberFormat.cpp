@@ -60,6 +60,10 @@ char* formatShortest(char* p, double v) { return std::to_chars(p, p + MAX_NUMBER
 char* formatShortest(char* p, float v) { return std::to_chars(p, p + MAX_NUMBER_CHARS, v).ptr; }
 
 char* formatJsonNumber(char* p, double v) {
+  if (v == 0 && !std::signbit(v)) {
+    *p = '0';
+    return p + 1;
+  }
   if (!std::isfinite(v)) {
     std::memcpy(p, "null", 4);
     return p + 4;
@@ -68,6 +72,11 @@ char* formatJsonNumber(char* p, double v) {
 }
 
 char* formatJsonNumber(char* p, float v) {
+  // Every point has z = 0: worth skipping the general formatter for.
+  if (v == 0 && !std::signbit(v)) {
+    *p = '0';
+    return p + 1;
+  }
   if (!std::isfinite(v)) {
     std::memcpy(p, "null", 4);
     return p + 4;

@@ -52,13 +52,13 @@ SectorPalette::Hex SectorPalette::fromLch(double lightness, double chroma, doubl
 SectorPalette::SectorPalette() : table(std::size_t(LEVELS) * 360) {
   for (unsigned level = 0; level < LEVELS; ++level) {
     // Level 0 is depth 1, the first ring round the root.
-    const double lightness = std::min(60.0 + 6.0 * level, 92.0);
-    const double chroma = std::max(44.0 - 4.5 * level, 14.0);
+    const double lightness = std::min(60.0 + 5.0 * level, 88.0);
+    const double chroma = std::max(44.0 - 3.5 * level, 18.0);
     for (int hue = 0; hue < 360; ++hue) {
       // Yellows and olives look muddy at the lightness that suits blues and reds: lift them.
       const double off = (hue - 95.0) / 40.0;
       const double lift = std::exp(-off * off);
-      table[level * 360 + hue] = fromLch(std::min(lightness + 16.0 * lift, 94.0), chroma + 8.0 * lift, hue);
+      table[level * 360 + hue] = fromLch(std::min(lightness + 16.0 * lift, 92.0), chroma + 8.0 * lift, hue);
     }
   }
 }

@@ -34,7 +34,7 @@ constexpr double FONT_SCALE = 0.9;
 // dwarf everything else.
 constexpr double ROOT_FONT_SCALE = 0.55;
 // Labels smaller than this share of the picture's width would be unreadable specks.
-constexpr double MIN_FONT_SHARE = 1.0 / 220.0;
+constexpr double MIN_FONT_SHARE = 1.0 / 200.0;
 constexpr double MARGIN_SHARE = 0.03;
 constexpr double STROKE_SHARE = 0.002;
 // Tooltips of very deep sectors show the end of the path only: full paths would make the file
