@@ -337,3 +337,19 @@ TEST(SvgWriter, LaidOutTreeDrawsEverySectorWithLabelsWhereTheyFit) {
 #endif
 
 } // namespace
+
+namespace {
+
+TEST(SvgWriter, GraphWithoutLayoutOrNodesStillGivesAValidDocument) {
+  for (const std::vector<int>& parents : {std::vector<int>{}, std::vector<int>{-1, 0}}) {
+    InputTree tree = writertest::makeTree(parents, {"r", "c"}, {1, 1});
+    auto svg = parsed(svgOf(tree));
+    ASSERT_TRUE(svg);
+    EXPECT_TRUE(sectors(*svg).empty());
+    const std::vector<double> box = writertest::numbersIn(svg->attr("viewBox"));
+    ASSERT_EQ(box.size(), 4u);
+    EXPECT_GT(box[2], 0);
+  }
+}
+
+} // namespace
