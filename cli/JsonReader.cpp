@@ -176,6 +176,104 @@ private:
   std::size_t p = 0;
 };
 
+// Finds where a value sits in the text, given its place as "children" indices and a last key.
+// Used only to place an error found on the parsed document, which keeps no offsets. A key is
+// compared as written; of repeated keys the last counts, as when the document is read.
+class JsonLocator {
+public:
+  explicit JsonLocator(std::string_view text) : s(text) {}
+
+  std::optional<std::size_t> find(const std::vector<std::size_t>& childIndices, std::string_view lastKey) {
+    p = 0;
+    skipSpace();
+    for (std::size_t index : childIndices) {
+      if (!member("children")) return std::nullopt;
+      if (!element(index)) return std::nullopt;
+    }
+    if (!lastKey.empty() && !member(lastKey)) return std::nullopt;
+    return p;
+  }
+
+private:
+  void skipSpace() {
+    while (p < s.size() && (s[p] == ' ' || s[p] == '\n' || s[p] == '\r' || s[p] == '\t')) ++p;
+  }
+  bool skipString() {
+    for (++p; p < s.size(); ++p) {
+      if (s[p] == '\\') ++p;
+      else if (s[p] == '"') {
+        ++p;
+        return true;
+      }
+    }
+    return false;
+  }
+  // Skips one value of a document already known to be well formed.
+  bool skipValue() {
+    std::size_t depth = 0;
+    do {
+      if (p >= s.size()) return false;
+      const char c = s[p];
+      if (c == '"') {
+        if (!skipString()) return false;
+      } else {
+        if (c == '{' || c == '[') ++depth;
+        else if (c == '}' || c == ']') --depth;
+        ++p;
+        if (depth == 0 && c != '}' && c != ']' && c != '{' && c != '[')
+          while (p < s.size() && !std::strchr(",}] \n\r\t", s[p])) ++p; // the rest of a number or literal
+      }
+      skipSpace();
+      if (depth > 0 && p < s.size() && (s[p] == ',' || s[p] == ':')) {
+        ++p;
+        skipSpace();
+      }
+    } while (depth > 0);
+    return true;
+  }
+  // From an object at p to the value of its last member named key.
+  bool member(std::string_view key) {
+    if (p >= s.size() || s[p] != '{') return false;
+    ++p;
+    skipSpace();
+    std::optional<std::size_t> found;
+    while (p < s.size() && s[p] == '"') {
+      const std::size_t start = p + 1;
+      if (!skipString()) return false;
+      const bool match = s.substr(start, p - 1 - start) == key;
+      skipSpace();
+      if (p >= s.size() || s[p] != ':') return false;
+      ++p;
+      skipSpace();
+      if (match) found = p;
+      if (!skipValue()) return false;
+      if (p < s.size() && s[p] == ',') {
+        ++p;
+        skipSpace();
+      }
+    }
+    if (!found) return false;
+    p = *found;
+    return true;
+  }
+  // From an array at p to its element index.
+  bool element(std::size_t index) {
+    if (p >= s.size() || s[p] != '[') return false;
+    ++p;
+    skipSpace();
+    for (std::size_t i = 0; i < index; ++i) {
+      if (!skipValue()) return false;
+      if (p >= s.size() || s[p] != ',') return false;
+      ++p;
+      skipSpace();
+    }
+    return p < s.size() && s[p] != ']';
+  }
+
+  std::string_view s;
+  std::size_t p = 0;
+};
+
 std::string lineColumn(std::string_view text, std::size_t offset) {
   offset = std::min(offset, text.size());
   std::size_t line = 1, lineStart = 0;
@@ -222,7 +320,7 @@ struct Frame {
 
 class TreeBuilder {
 public:
-  TreeBuilder(InputTree& tree, const std::string& source) : tree(tree), source(source) {}
+  TreeBuilder(InputTree& tree, const std::string& source, std::string_view text) : tree(tree), source(source), text(text) {}
 
   void build(simdjson::dom::element root, std::size_t nodeEstimate) {
     if (!root.is_object())
@@ -241,7 +339,7 @@ public:
       ++f.index;
       const vlm::node parent = f.parent;
       if (!child.is_object())
-        throw InputError(source + ": at " + path() + ": expected an object in \"children\", found " + typeName(child.type()));
+        throw InputError(place() + ": expected an object in \"children\", found " + typeName(child.type()));
       visit(child.get_object().value_unsafe(), parent); // may grow the stack: f is not used after this
     }
   }
@@ -253,11 +351,19 @@ private:
     return p;
   }
 
+  // "file:line:column: at $.path" for the current node, or its member key.
+  std::string place(std::string_view key = {}) const {
+    std::vector<std::size_t> indices;
+    for (const Frame& f : stack) indices.push_back(f.index - 1);
+    const auto offset = JsonLocator(text).find(indices, key);
+    return source + (offset ? ":" + lineColumn(text, *offset) : "") + ": at " + path() + (key.empty() ? "" : "." + std::string(key));
+  }
+
   [[noreturn]] void fieldError(vlm::node n, std::string_view key, const std::string& expected, simdjson::dom::element value) const {
     std::string who;
     const std::string& name = tree.names->getNodeValue(n);
     if (!name.empty()) who = " (\"" + name + "\")";
-    throw InputError(source + ": at " + path() + "." + std::string(key) + who + ": expected " + expected + ", found " + typeName(value.type()));
+    throw InputError(place(key) + who + ": expected " + expected + ", found " + typeName(value.type()));
   }
 
   void visit(simdjson::dom::object object, vlm::node parent) {
@@ -292,6 +398,7 @@ private:
 
   InputTree& tree;
   const std::string& source;
+  std::string_view text;
   std::vector<Frame> stack;
 };
 
@@ -319,7 +426,7 @@ InputTree readPadded(const simdjson::padded_string& text, const std::string& sou
     tree.graph.reset(vlm::newGraph());
     tree.names = tree.graph->getLocalProperty<vlm::StringProperty>("name");
     tree.weights = tree.graph->getLocalProperty<vlm::DoubleProperty>(weightKey);
-    TreeBuilder(tree, source).build(root, estimate);
+    TreeBuilder(tree, source, view).build(root, estimate);
   } // the parsed document is freed here, before the layout needs memory
   tree.readPhases.emplace_back("build", secondsSince(clock));
   return tree;
