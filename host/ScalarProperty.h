@@ -12,15 +12,20 @@
 
 namespace vlm {
 
-// Dense per-id storage with a default: a direct index for every id up to the largest one set.
+// Dense per-id storage with a default: a direct index for every id up to the largest one set
+// (the store may reach a little further, holding the default there).
 template <typename T>
 class DenseValues {
 public:
   const T& get(unsigned int id) const { return id < values.size() ? values[id] : defaultValue; }
   bool isDefault(unsigned int id) const { return id >= values.size() || values[id] == defaultValue; }
-  void set(unsigned int id, const T& v) {
+  void set(unsigned int id, const T& v) { set(id, v, [] { return std::size_t(0); }); }
+  // sizeHint() gives the number of ids the store will likely hold (the graph's element count); it
+  // is asked only when the store has to grow.
+  template <typename SizeHint>
+  void set(unsigned int id, const T& v, SizeHint sizeHint) {
     if (id < values.size()) values[id] = v;
-    else setBeyond(id, v);
+    else setBeyond(id, v, sizeHint());
   }
   void setAll(const T& v) {
     T copy = v; // v may refer into values
@@ -33,20 +38,23 @@ public:
 
 private:
   // Kept out of line so that the in-range store above stays a few instructions.
-  [[gnu::noinline]] void setBeyond(unsigned int id, const T& v) {
+  [[gnu::noinline]] void setBeyond(unsigned int id, const T& v, std::size_t hint) {
     // The invalid id has no slot: storing it would mean growing to 2^32 values.
     if (id == INVALID_ID || v == defaultValue) return;
     T copy = v; // v may refer into values, which grow() reallocates
-    grow(id);
+    grow(id, hint);
     values[id] = std::move(copy);
   }
-  void grow(unsigned int id) {
-    // Doubling from the capacity, not the size: growing one id at a time must not reallocate each time.
+  // Doubles from the capacity, and jumps to the hinted size once past half of it, so that filling
+  // a large graph touches its memory about twice instead of about three times. The whole capacity
+  // is filled with the default, so that the next ids are plain stores.
+  void grow(unsigned int id, std::size_t hint) {
     std::size_t n = values.capacity() < 16 ? 16 : values.capacity();
     while (n <= id) n *= 2;
     if (n > std::size_t(id) + 1 + (std::size_t(1) << 24)) n = std::size_t(id) + 1 + (std::size_t(1) << 24);
+    if (hint > id && n < hint && 2 * n > hint) n = hint;
     values.reserve(n);
-    values.resize(std::size_t(id) + 1, defaultValue);
+    values.resize(n, defaultValue);
   }
   std::vector<T> values;
   T defaultValue{};
@@ -103,12 +111,12 @@ public:
 
   virtual void setNodeValue(const node n, const NodeValue& v) {
     notifyBeforeSetNodeValue(n);
-    nodeValues.set(n.id, v);
+    nodeValues.set(n.id, v, [this] { return graph ? std::size_t(graph->getRoot()->numberOfNodes()) : 0; });
     notifyAfterSetNodeValue(n);
   }
   virtual void setEdgeValue(const edge e, const EdgeValue& v) {
     notifyBeforeSetEdgeValue(e);
-    edgeValues.set(e.id, v);
+    edgeValues.set(e.id, v, [this] { return graph ? std::size_t(graph->getRoot()->numberOfEdges()) : 0; });
     notifyAfterSetEdgeValue(e);
   }
   // Without a graph (or with the own graph) the default changes; with a graph strictly below,

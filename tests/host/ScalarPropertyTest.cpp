@@ -69,6 +69,20 @@ TEST(ScalarValues, SetAllOnASubGraphWithOneOfTheOwnValues) {
   EXPECT_EQ(s->getNodeValue(node(2)), LONG_TEXT);
 }
 
+// The store sizes itself from the graph; elements added to the graph later still get their slot,
+// and slots beyond the last one set never show as values.
+TEST(ScalarValues, StoreFollowsTheGraphAsItGrows) {
+  auto g = hosttest::makeGraph(1000, {});
+  auto* d = g->getLocalProperty<DoubleProperty>("d");
+  for (unsigned int id : {300u, 999u, 0u}) d->setNodeValue(node(id), id + 0.5);
+  for (int i = 0; i < 1500; ++i) g->addNode();
+  for (unsigned int id : {1000u, 2499u}) d->setNodeValue(node(id), id + 0.5);
+  EXPECT_EQ(ids(drain(d->getNonDefaultValuatedNodes())), (std::vector<unsigned int>{0, 300, 999, 1000, 2499}));
+  for (unsigned int id : {0u, 300u, 999u, 1000u, 2499u}) EXPECT_EQ(d->getNodeValue(node(id)), id + 0.5) << id;
+  EXPECT_EQ(d->getNodeValue(node(1500)), 0.0);
+  EXPECT_EQ(d->getNodeValue(node(5000)), 0.0);
+}
+
 TEST(ScalarValues, TheInvalidElementHasNoSlot) {
   std::unique_ptr<Graph> g(newGraph());
   auto* d = g->getLocalProperty<DoubleProperty>("d");
