@@ -27,9 +27,11 @@ constexpr int COORD_DECIMALS = 2;
 // Estimated advance of one character, as a fraction of the font size (sans-serif, mixed case).
 constexpr double GLYPH_ADVANCE = 0.6;
 // A label uses at most this share of its path, so it never touches the sector's ends.
-constexpr double LABEL_FILL = 0.9;
+constexpr double LABEL_FILL = 0.92;
 // Font size as a multiple of the label size the layout gives (half the room across the path).
-constexpr double FONT_SCALE = 0.9;
+constexpr double FONT_SCALE = 0.8;
+// A name too long for its path at that size may shrink down to this share of it, no further.
+constexpr double MIN_SHRINK = 0.65;
 // The root's ring is about twice as thick as the next one; at the same scale its name would
 // dwarf everything else.
 constexpr double ROOT_FONT_SCALE = 0.55;
@@ -73,7 +75,8 @@ bool finitePoints(const std::vector<vlm::Coord>& points) {
 
 // Writes one label of a node into defs/texts when it fits: an arc path (all points equally far
 // from the centre) gets a <textPath>, any other path straight text from its first to its last
-// point. Returns whether the label was placed.
+// point. A name a little too long is set smaller (down to MIN_SHRINK); returns whether the
+// label was placed.
 bool placeLabel(const std::vector<vlm::Coord>& path, const std::vector<double>* sizes, std::string_view name,
                 double fontScale, double minFont, std::uint32_t id, std::string& defs, std::string& texts) {
   if (path.size() < 2 || !sizes || sizes->empty() || name.empty() || !finitePoints(path)) return false;
@@ -82,7 +85,13 @@ bool placeLabel(const std::vector<vlm::Coord>& path, const std::vector<double>* 
     if (std::isfinite(s)) font = std::min(font, s);
   font *= fontScale;
   if (!(font >= minFont) || !std::isfinite(font)) return false;
-  const double needed = GLYPH_ADVANCE * font * static_cast<double>(countCharacters(name));
+  const double advance = GLYPH_ADVANCE * static_cast<double>(countCharacters(name)); // per unit of font size
+  // The font size at which the name fills its share of a path of that length, or 0 when even
+  // the smallest allowed size is too large.
+  const auto fitted = [&](double length) {
+    const double f = std::min(font, LABEL_FILL * length / advance);
+    return f >= std::max(minFont, MIN_SHRINK * font) ? f : 0.0;
+  };
 
   const double x0 = path.front()[0], y0 = path.front()[1];
   const double x1 = path.back()[0], y1 = path.back()[1];
@@ -99,9 +108,9 @@ bool placeLabel(const std::vector<vlm::Coord>& path, const std::vector<double>* 
   }
   if (arc && std::fabs(turn) >= TWO_PI - 1e-6) arc = false; // a full circle has no single arc command
 
-  std::string escaped;
   if (arc) {
-    if (needed > LABEL_FILL * r0 * std::fabs(turn)) return false;
+    font = fitted(r0 * std::fabs(turn));
+    if (font == 0) return false;
     // Text runs along the path's direction: turn it round where it would stand on its head
     // (below the centre, where the angle grows from right to left).
     const vlm::Coord& mid = path[path.size() / 2];
@@ -137,7 +146,8 @@ bool placeLabel(const std::vector<vlm::Coord>& path, const std::vector<double>* 
   }
 
   const double dx = x1 - x0, dy = y1 - y0;
-  if (needed > LABEL_FILL * std::hypot(dx, dy)) return false;
+  font = fitted(std::hypot(dx, dy));
+  if (font == 0) return false;
   double degrees = std::atan2(dy, dx) * 180.0 / PI;
   if (degrees > 90.0) degrees -= 180.0; // read left to right, never upside down
   else if (degrees < -90.0) degrees += 180.0;

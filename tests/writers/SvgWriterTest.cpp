@@ -257,7 +257,7 @@ TEST(SvgWriter, RadialLabelsAreRotatedTextReadingOutwardOrInward) {
     const std::string transform = t->attr("transform");
     ASSERT_EQ(transform.rfind("rotate(", 0), 0u);
     rotation[t->text] = writertest::numbersIn(transform)[0];
-    EXPECT_NEAR(std::stod(t->attr("font-size")), 2.4 * 0.9, 0.01);
+    EXPECT_NEAR(std::stod(t->attr("font-size")), 2.4 * 0.8, 0.01);
   }
   ASSERT_EQ(rotation.size(), 2u);
   EXPECT_NEAR(rotation["east"], 0, 0.01);
