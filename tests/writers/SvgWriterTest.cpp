@@ -230,6 +230,27 @@ TEST(SvgWriter, ArcLabelsFollowTheirPathUprightAndOnlyWhereTheyFit) {
   EXPECT_TRUE(bare->all("defs").empty());
 }
 
+TEST(SvgWriter, NamesALittleTooLongAreSetSmallerMuchTooLongLeftOut) {
+  // A quarter-turn arc of radius 21 and label size 5: 12 letters fit at the full font (4),
+  // 15 fit when set smaller, 20 would need less than 65% of it.
+  const struct {
+    std::size_t letters;
+    double font; // 0: not drawn
+  } cases[] = {{12, 4.0}, {15, 0.92 * 21 * PI / 2 / (0.6 * 15)}, {20, 0}};
+  for (const auto& c : cases) {
+    InputTree tree = twoHalves(std::string(c.letters, 'n'), "");
+    auto svg = parsed(svgOf(tree));
+    ASSERT_TRUE(svg);
+    const auto texts = svg->all("text");
+    if (c.font == 0) {
+      EXPECT_TRUE(texts.empty()) << c.letters;
+      continue;
+    }
+    ASSERT_EQ(texts.size(), 1u) << c.letters;
+    EXPECT_NEAR(std::stod(texts[0]->attr("font-size")), c.font, 0.002) << c.letters;
+  }
+}
+
 TEST(SvgWriter, RadialLabelsAreRotatedTextReadingOutwardOrInward) {
   // Two thin sectors, right and left of the centre, with radial label paths of four points.
   InputTree tree = writertest::makeTree({-1, 0, 0, 0}, {"r", "east", "west", "x"}, {10, 1, 1, 8});
