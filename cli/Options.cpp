@@ -105,10 +105,12 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
                     : inputFormat == "csv" ? InputFormat::Csv
                     : inputFormat == "tsv" ? InputFormat::Tsv
                                            : InputFormat::Directory;
-  } else if (o.input == "-" || inExt == "json") {
+  } else if (o.input == "-") {
     o.inputFormat = InputFormat::Json;
   } else if (isDirectory(o.input)) {
     o.inputFormat = InputFormat::Directory;
+  } else if (inExt == "json") {
+    o.inputFormat = InputFormat::Json;
   } else if (inExt == "csv") {
     o.inputFormat = InputFormat::Csv;
   } else if (inExt == "tsv" || inExt == "tab") {
