@@ -19,8 +19,8 @@ if(TARGET petalon)
   install(TARGETS petalon RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 if(TARGET petalon-plugin)
-  # The module installs itself to lib/petalon; it needs libvelmora from the library folder.
-  file(RELATIVE_PATH _petalon_module_to_lib ${CMAKE_INSTALL_PREFIX}/lib/petalon ${CMAKE_INSTALL_FULL_LIBDIR})
+  # The module installs itself to <libdir>/petalon; it needs libvelmora from the library folder.
+  file(RELATIVE_PATH _petalon_module_to_lib ${CMAKE_INSTALL_FULL_LIBDIR}/petalon ${CMAKE_INSTALL_FULL_LIBDIR})
   if(_petalon_module_to_lib STREQUAL "")
     set(_petalon_module_to_lib ".")
   endif()
