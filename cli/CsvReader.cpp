@@ -1,4 +1,5 @@
 #include "CsvReader.h"
+#include "InputFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -269,35 +270,6 @@ private:
   std::vector<Row> rows;
 };
 
-std::string readWholeFile(const std::string& path, const std::string& source) {
-  const bool fromStdin = path == "-";
-  const int fd = fromStdin ? 0 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw InputError(path + ": cannot open: " + std::strerror(errno));
-  struct stat st;
-  std::string data;
-  if (::fstat(fd, &st) == 0) {
-    if (S_ISDIR(st.st_mode)) {
-      ::close(fd);
-      throw InputError(source + ": is a directory; expected a table (or use --input-format dir)");
-    }
-    if (S_ISREG(st.st_mode)) data.reserve(static_cast<std::size_t>(st.st_size));
-  }
-  char buf[1 << 16];
-  for (;;) {
-    const ssize_t r = ::read(fd, buf, sizeof buf);
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) {
-      const int e = errno;
-      if (!fromStdin) ::close(fd);
-      throw InputError(source + ": cannot read: " + std::strerror(e));
-    }
-    if (r == 0) break;
-    data.append(buf, static_cast<std::size_t>(r));
-  }
-  if (!fromStdin) ::close(fd);
-  return data;
-}
-
 } // namespace
 
 InputTree readCsvTree(std::string_view text, char delimiter, const std::string& sourceName, const std::string& weightKey) {
@@ -305,8 +277,8 @@ InputTree readCsvTree(std::string_view text, char delimiter, const std::string& 
 }
 
 InputTree readCsvFile(const std::string& path, char delimiter, const std::string& weightKey) {
-  const std::string source = path == "-" ? "<stdin>" : path;
-  const std::string text = readWholeFile(path, source);
+  const std::string source = inputSourceName(path);
+  const std::string text = readWholeInput(path, source, "a table");
   return readCsvTree(text, delimiter, source, weightKey);
 }
 

@@ -1,4 +1,5 @@
 #include "JsonReader.h"
+#include "InputFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -409,7 +410,7 @@ double secondsSince(std::chrono::steady_clock::time_point& start) {
   return s;
 }
 
-InputTree readPadded(const simdjson::padded_string& text, const std::string& source, const std::string& weightKey) {
+InputTree readPadded(simdjson::padded_string_view text, const std::string& source, const std::string& weightKey) {
   auto clock = std::chrono::steady_clock::now();
   InputTree tree;
   tree.source = source;
@@ -440,47 +441,9 @@ InputTree readJsonTree(std::string_view text, const std::string& sourceName, con
 }
 
 InputTree readJsonFile(const std::string& path, const std::string& weightKey) {
-  const bool fromStdin = path == "-";
-  const std::string source = fromStdin ? "<stdin>" : path;
-  const int fd = fromStdin ? 0 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw InputError(path + ": cannot open: " + std::strerror(errno));
-  struct stat st;
-  std::string data;
-  simdjson::padded_string padded;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    padded = simdjson::padded_string(static_cast<std::size_t>(st.st_size));
-    std::size_t got = 0;
-    while (got < padded.size()) {
-      const ssize_t r = ::read(fd, padded.data() + got, padded.size() - got);
-      if (r < 0 && errno == EINTR) continue;
-      if (r < 0) {
-        const int e = errno;
-        if (!fromStdin) ::close(fd);
-        throw InputError(source + ": cannot read: " + std::strerror(e));
-      }
-      if (r == 0) break;
-      got += static_cast<std::size_t>(r);
-    }
-    if (got != padded.size()) padded = simdjson::padded_string(padded.data(), got);
-  } else {
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) throw InputError(source + ": is a directory; expected a JSON file (or use --input-format dir)");
-    char buf[1 << 16];
-    for (;;) {
-      const ssize_t r = ::read(fd, buf, sizeof buf);
-      if (r < 0 && errno == EINTR) continue;
-      if (r < 0) {
-        const int e = errno;
-        if (!fromStdin) ::close(fd);
-        throw InputError(source + ": cannot read: " + std::strerror(e));
-      }
-      if (r == 0) break;
-      data.append(buf, static_cast<std::size_t>(r));
-    }
-    padded = simdjson::padded_string(data);
-    std::string().swap(data);
-  }
-  if (!fromStdin) ::close(fd);
-  return readPadded(padded, source, weightKey);
+  const std::string source = inputSourceName(path);
+  const std::string data = readWholeInput(path, source, "a JSON file", simdjson::SIMDJSON_PADDING);
+  return readPadded(simdjson::padded_string_view(data.data(), data.size(), data.capacity()), source, weightKey);
 }
 
 } // namespace petalon
