@@ -16,7 +16,7 @@
 namespace vlm {
 
 // Element text forms. Doubles are written as a default-configured stream writes them.
-class DoubleType : public SerializableType<double> {
+class DoubleType : public SerializableType<double, DoubleType> {
 public:
   static void write(std::ostream& os, double v) { os << v; }
   static bool read(std::istream& is, double& v) {
@@ -24,15 +24,6 @@ public:
     if (!(is >> tmp)) return false;
     v = tmp;
     return true;
-  }
-  static std::string toString(double v) {
-    std::ostringstream oss;
-    write(oss, v);
-    return oss.str();
-  }
-  static bool fromString(double& v, const std::string& s) {
-    std::istringstream iss(s);
-    return read(iss, v);
   }
 };
 
@@ -60,34 +51,16 @@ bool readTriple(std::istream& is, V& v) {
 }
 } // namespace detail
 
-class PointType : public SerializableType<Coord> {
+class PointType : public SerializableType<Coord, PointType> {
 public:
   static void write(std::ostream& os, const Coord& v) { detail::writeTriple(os, v); }
   static bool read(std::istream& is, Coord& v) { return detail::readTriple(is, v); }
-  static std::string toString(const Coord& v) {
-    std::ostringstream oss;
-    write(oss, v);
-    return oss.str();
-  }
-  static bool fromString(Coord& v, const std::string& s) {
-    std::istringstream iss(s);
-    return read(iss, v);
-  }
 };
 
-class SizeType : public SerializableType<Size> {
+class SizeType : public SerializableType<Size, SizeType> {
 public:
   static void write(std::ostream& os, const Size& v) { detail::writeTriple(os, v); }
   static bool read(std::istream& is, Size& v) { return detail::readTriple(is, v); }
-  static std::string toString(const Size& v) {
-    std::ostringstream oss;
-    write(oss, v);
-    return oss.str();
-  }
-  static bool fromString(Size& v, const std::string& s) {
-    std::istringstream iss(s);
-    return read(iss, v);
-  }
 };
 
 // Strings are their own text form; the binary form is a u32 length and the bytes.
@@ -112,7 +85,7 @@ public:
 };
 
 // Edge bends of a layout: a sequence of points, written "((x,y,z), (x,y,z))".
-class LineType : public TypeInterface<std::vector<Coord>> {
+class LineType : public SerializableType<std::vector<Coord>, LineType> {
 public:
   static void write(std::ostream& os, const std::vector<Coord>& v) {
     os << '(';
@@ -123,15 +96,6 @@ public:
     os << ')';
   }
   static bool read(std::istream& is, std::vector<Coord>& v);
-  static std::string toString(const std::vector<Coord>& v) {
-    std::ostringstream oss;
-    write(oss, v);
-    return oss.str();
-  }
-  static bool fromString(std::vector<Coord>& v, const std::string& s) {
-    std::istringstream iss(s);
-    return read(iss, v);
-  }
   static void writeb(std::ostream& os, const std::vector<Coord>& v) {
     const auto n = static_cast<unsigned int>(v.size());
     os.write(reinterpret_cast<const char*>(&n), 4);

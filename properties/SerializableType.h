@@ -6,6 +6,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <type_traits>
 
 namespace vlm {
 
@@ -20,21 +21,24 @@ public:
   static RealType defaultValue() { return RealType(); }
 };
 
-// Value traits with a text form (stream operators) and a binary form (the value's bytes).
-template <typename T>
+// Value traits with a text form and a binary form (the value's bytes). The text form is Derived's
+// write and read when a derived traits class gives its own, else the stream operators.
+template <typename T, typename Derived = void>
 class SerializableType : public TypeInterface<T> {
+  using Form = std::conditional_t<std::is_void_v<Derived>, SerializableType, Derived>;
+
 public:
   static void write(std::ostream& os, const T& v) { os << v; }
   static bool read(std::istream& is, T& v) { return static_cast<bool>(is >> v); }
 
   static std::string toString(const T& v) {
     std::ostringstream oss;
-    write(oss, v);
+    Form::write(oss, v);
     return oss.str();
   }
   static bool fromString(T& v, const std::string& s) {
     std::istringstream iss(s);
-    return read(iss, v);
+    return Form::read(iss, v);
   }
 
   static void writeb(std::ostream& os, const T& v) {
