@@ -1,6 +1,6 @@
-// Fuzzes the JSON hierarchy reader. A refusal must be an InputError; anything else escapes and
-// crashes. Whatever is accepted must be a tree numbered in document order, with every node named
-// and weighted.
+// Fuzzes the JSON hierarchy reader. A refusal must be an InputError whose message starts with the
+// input's name; anything else escapes and crashes. Whatever is accepted must be a tree numbered in
+// document order, with every node named and weighted.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -28,7 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   try {
     checkTree(petalon::readJsonTree(text, "fuzz.json", "size"));
-  } catch (const petalon::InputError&) {
+  } catch (const petalon::InputError& e) {
+    // Every refusal names the input first.
+    if (std::string_view(e.what()).substr(0, 10) != "fuzz.json:") std::abort();
   }
   return 0;
 }
