@@ -66,11 +66,21 @@ inline Coord pointAt(double cosA, double sinA, double r) {
   return Coord(static_cast<float>(r * cosA), static_cast<float>(r * sinA), 0.0f);
 }
 
+// The fused sine/cosine call stores its two results one by one; read back as one 16-byte pair
+// (which the compiler does to multiply both at once) they miss store forwarding and stall for
+// longer than the multiplications take. A value passed through here is read on its own.
+inline double onItsOwn(double v) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+  asm("" : "+x"(v));
+#endif
+  return v;
+}
+
 // cos and sin of one angle next to each other, so that the compiler can fuse them into one
 // sincos call (which returns the same values).
 inline Coord arcPoint(double alpha, double r) {
-  const double c = std::cos(alpha);
-  const double s = std::sin(alpha);
+  const double c = onItsOwn(std::cos(alpha));
+  const double s = onItsOwn(std::sin(alpha));
   return pointAt(c, s, r);
 }
 
@@ -176,8 +186,8 @@ void sectorLabelPath(double alpha1, double alpha2, double radius, double radiusI
       r1 = radius + d / 2;
       r2 = radius + radiusIncr - d / 2;
     }
-    const double c = std::cos(halpha);
-    const double s = std::sin(halpha);
+    const double c = onItsOwn(std::cos(halpha));
+    const double s = onItsOwn(std::sin(halpha));
     const Coord p1 = pointAt(c, s, r1);
     const Coord p5 = pointAt(c, s, r2);
     Coord p3, p2, p4;
