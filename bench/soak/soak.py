@@ -25,9 +25,9 @@ FORMATS = ["svg", "json", "tsv"]
 
 
 def load_generator(path):
-    spec = importlib.util.spec_from_file_location("gen_tree", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("gen_tree", path)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 
