@@ -1,6 +1,7 @@
 #include "Graph.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -126,7 +127,8 @@ Graph::Graph(Graph* super, std::string n) : superGraph(super), root(super ? supe
 
 Graph::~Graph() {
   for (Graph* g : subGraphList) delete g;
-  properties.clear();
+  // Latest first, the reverse of registration.
+  while (!properties.empty()) properties.pop_back();
 }
 
 node Graph::addNode() {
@@ -307,28 +309,50 @@ Iterator<edge>* Graph::inEdges(const node n) const {
 
 bool Graph::registerLocalProperty(const std::string& n, PropertyInterface* property) {
   if (!property) return false;
-  // The slot is made first and the property adopted only after, so that a failed insertion (or a
-  // taken name) leaves the property with the caller and never frees it twice.
-  auto [slot, inserted] = properties.try_emplace(n);
-  if (!inserted) return false;
-  slot->second.reset(property);
+  if (findLocalProperty(n)) return false;
+  // Room is made first and the property adopted only after, so that a failed allocation leaves
+  // the property with the caller and never frees it twice.
+  properties.push_back(NamedProperty{PropertyKey(n), n, nullptr});
+  properties.back().property.reset(property);
   return true;
 }
 
-PropertyInterface* Graph::lookupProperty(const std::string& n) const {
-  for (const Graph* g = this; g; g = g->superGraph) {
-    auto it = g->properties.find(n);
-    if (it != g->properties.end()) return it->second.get();
+Graph::PropertyKey::PropertyKey(const std::string& name) : length(name.size()), head(0), tail(0) {
+  const char* text = name.data();
+  if (length >= 8) {
+    std::memcpy(&head, text, 8);
+    std::memcpy(&tail, text + length - 8, 8);
+  } else {
+    std::memcpy(&head, text, length);
+  }
+}
+
+PropertyInterface* Graph::findLocalProperty(const std::string& n) const {
+  const PropertyKey key(n);
+  for (const NamedProperty& entry : properties) {
+    if (!(entry.key == key)) continue;
+    // Only the bytes between the first and the last eight are still to compare.
+    const char* a = entry.name.data();
+    const char* b = n.data();
+    std::size_t i = 8;
+    while (i + 8 < key.length && a[i] == b[i]) ++i;
+    if (i + 8 >= key.length) return entry.property.get();
   }
   return nullptr;
 }
 
+PropertyInterface* Graph::lookupProperty(const std::string& n) const {
+  for (const Graph* g = this; g; g = g->superGraph)
+    if (PropertyInterface* found = g->findLocalProperty(n)) return found;
+  return nullptr;
+}
+
 bool Graph::hasProperty(const std::string& n) const { return lookupProperty(n) != nullptr; }
-bool Graph::hasLocalProperty(const std::string& n) const { return properties.count(n) != 0; }
+bool Graph::hasLocalProperty(const std::string& n) const { return findLocalProperty(n) != nullptr; }
 
 std::vector<std::string> Graph::localPropertyNames() const {
   std::vector<std::string> names;
-  for (const auto& entry : properties) names.push_back(entry.first);
+  for (const NamedProperty& entry : properties) names.push_back(entry.name);
   std::sort(names.begin(), names.end());
   return names;
 }

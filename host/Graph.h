@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -115,7 +116,22 @@ private:
   std::string name;
   std::unique_ptr<GraphStorage> storage; // root only
   std::vector<Graph*> subGraphList;
-  std::unordered_map<std::string, std::unique_ptr<PropertyInterface>> properties;
+  // A graph holds few properties and some callers fetch them for every element: a flat table
+  // searched by the name's length and its first and last eight bytes (which for names of up to
+  // 16 bytes are the whole name) costs less per lookup than hashing the whole name.
+  struct PropertyKey {
+    std::size_t length;
+    std::uint64_t head, tail;
+    explicit PropertyKey(const std::string& name);
+    bool operator==(const PropertyKey&) const = default;
+  };
+  struct NamedProperty {
+    PropertyKey key;
+    std::string name;
+    std::unique_ptr<PropertyInterface> property;
+  };
+  std::vector<NamedProperty> properties;
+  PropertyInterface* findLocalProperty(const std::string& name) const;
 
   // Sub-graph membership (unused in a root graph, whose members are all the storage's elements).
   mutable std::vector<node> memberNodes;
