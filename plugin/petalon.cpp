@@ -126,27 +126,43 @@ void updateSize(Graph* tree, node n, DoubleProperty* sizes) {
   }
 }
 
-double circleArea(double radius) { return PI * radius * radius; }
+// The exported functions below may be replaced by another module's of the same name, so the
+// compiler calls them through the symbol table; the layout uses these copies, which it inlines.
+namespace {
 
-double computeRadiusIncr(double currentStartRadius, double radiusIncr, double nexStartRadius) {
-  const double currentArea = circleArea(currentStartRadius + radiusIncr) - circleArea(currentStartRadius);
-  const double r4 = std::sqrt((currentArea + circleArea(nexStartRadius)) / PI);
+inline double areaOf(double radius) { return PI * radius * radius; }
+
+inline double radiusIncrOf(double currentStartRadius, double radiusIncr, double nexStartRadius) {
+  const double currentArea = areaOf(currentStartRadius + radiusIncr) - areaOf(currentStartRadius);
+  const double r4 = std::sqrt((currentArea + areaOf(nexStartRadius)) / PI);
   return r4 - nexStartRadius;
 }
 
-// ---------------------------------------------------------------------------------------------
-// One sector
-
-unsigned int sectorSampleCount(double D) {
+inline unsigned int sampleCountOf(double D) {
   // nearbyint rounds halfway cases to even in the default rounding mode.
   const double count = 4.0 + std::nearbyint(D * 50.0 / TWO_PI);
   if (!(count >= 0.0 && count <= 4294967295.0)) return 0;
   return static_cast<unsigned int>(count);
 }
 
-void sectorPolygon(double alpha1, double alpha2, double radius, double radiusIncr, std::vector<Coord>& shape) {
+} // namespace
+
+double circleArea(double radius) { return areaOf(radius); }
+
+double computeRadiusIncr(double currentStartRadius, double radiusIncr, double nexStartRadius) {
+  return radiusIncrOf(currentStartRadius, radiusIncr, nexStartRadius);
+}
+
+// ---------------------------------------------------------------------------------------------
+// One sector
+
+unsigned int sectorSampleCount(double D) { return sampleCountOf(D); }
+
+namespace {
+
+inline void polygonOf(double alpha1, double alpha2, double radius, double radiusIncr, std::vector<Coord>& shape) {
   shape.clear();
-  const unsigned int slices = sectorSampleCount(alpha2 - alpha1);
+  const unsigned int slices = sampleCountOf(alpha2 - alpha1);
   if (slices == 0) return;
   const double dalpha = (alpha2 - alpha1) / static_cast<double>(slices - 1);
   shape.resize(2 * std::size_t(slices));
@@ -164,8 +180,8 @@ void sectorPolygon(double alpha1, double alpha2, double radius, double radiusInc
   }
 }
 
-void sectorLabelPath(double alpha1, double alpha2, double radius, double radiusIncr, std::vector<Coord>& label,
-                     std::vector<double>& lsize) {
+inline void labelPathOf(double alpha1, double alpha2, double radius, double radiusIncr, std::vector<Coord>& label,
+                        std::vector<double>& lsize) {
   label.clear();
   lsize.clear();
   const double D = alpha2 - alpha1;
@@ -228,6 +244,17 @@ void sectorLabelPath(double alpha1, double alpha2, double radius, double radiusI
   }
 }
 
+} // namespace
+
+void sectorPolygon(double alpha1, double alpha2, double radius, double radiusIncr, std::vector<Coord>& shape) {
+  polygonOf(alpha1, alpha2, radius, radiusIncr, shape);
+}
+
+void sectorLabelPath(double alpha1, double alpha2, double radius, double radiusIncr, std::vector<Coord>& label,
+                     std::vector<double>& lsize) {
+  labelPathOf(alpha1, alpha2, radius, radiusIncr, label, lsize);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The subtree layout
 
@@ -251,10 +278,11 @@ struct ChildRing {
   double deltaAlpha, nextStartRadius, nextRadiusIncrement;
 };
 
-ChildRing layoutSector(Graph* tree, node n, double alpha1, double alpha2, double radius, double radiusIncr,
-                       bool equalSurface, DoubleProperty* sizes, SectorScratch& scratch) {
-  sectorPolygon(alpha1, alpha2, radius, radiusIncr, scratch.shape);
-  sectorLabelPath(alpha1, alpha2, radius, radiusIncr, scratch.label, scratch.lsize);
+// Samples, stores and (for a node with children) returns the ring its children share.
+void layoutSector(Graph* tree, node n, double alpha1, double alpha2, double radius, double radiusIncr,
+                  SectorScratch& scratch) {
+  polygonOf(alpha1, alpha2, radius, radiusIncr, scratch.shape);
+  labelPathOf(alpha1, alpha2, radius, radiusIncr, scratch.label, scratch.lsize);
 
   // Fetched for every node: the graph decides which property each name means.
   const Names& name = names();
@@ -264,13 +292,17 @@ ChildRing layoutSector(Graph* tree, node n, double alpha1, double alpha2, double
   if (labelPath) labelPath->setNodeValue(n, scratch.label);
   if (labelPathSze) labelPathSze->setNodeValue(n, scratch.lsize);
   if (polygons) polygons->setNodeValue(n, scratch.shape);
+}
 
+// The ring a node's children share; only used, so only computed, for a node with children.
+ChildRing childRing(node n, double alpha1, double alpha2, double radius, double radiusIncr, bool equalSurface,
+                    DoubleProperty* sizes) {
   ChildRing ring;
   const double curS = sizes->getNodeValue(n);
   ring.deltaAlpha = (alpha2 - alpha1) / curS;
   ring.nextStartRadius = radius + radiusIncr + raidusSpace;
   ring.nextRadiusIncrement = DEFAULT_RADIUS_INCR;
-  if (equalSurface) ring.nextRadiusIncrement = computeRadiusIncr(radius, radiusIncr, ring.nextStartRadius);
+  if (equalSurface) ring.nextRadiusIncrement = radiusIncrOf(radius, radiusIncr, ring.nextStartRadius);
   return ring;
 }
 
@@ -288,10 +320,11 @@ void starburstLayout(Graph* tree, node n, double alpha1, double alpha2, double r
   };
   std::vector<Frame> path;
   auto visit = [&](node v, double a1, double a2, double r, double ri) {
-    const ChildRing ring = layoutSector(tree, v, a1, a2, r, ri, equalSurface, sizes, scratch);
+    layoutSector(tree, v, a1, a2, r, ri, scratch);
     // A leaf has no children to walk; its iterator would be empty.
     if (tree->outDegree(v) != 0)
-      path.push_back({std::unique_ptr<Iterator<node>>(tree->outNeighbours(v)), a1, ring, node()});
+      path.push_back({std::unique_ptr<Iterator<node>>(tree->outNeighbours(v)), a1,
+                      childRing(v, a1, a2, r, ri, equalSurface, sizes), node()});
   };
 
   visit(n, alpha1, alpha2, radius, radiusIncr);
@@ -428,15 +461,14 @@ bool Starburst::run() {
   layout->setAllEdgeValue(std::vector<Coord>{}, nullptr);
 
   unsigned int undrawn = 0;
-  std::vector<Coord> poly;
   std::unique_ptr<Iterator<node>> nodes(graph->allNodes());
   // The polygons lie in memory in layout order, not in this order: reading a few nodes ahead
   // lets their first cache lines arrive before they are needed.
   LookAhead ahead(nodes.get(), polygons);
   while (!ahead.empty()) {
     const node n = ahead.pop();
-    const std::vector<Coord>& stored = polygons->getNodeValue(n);
-    poly.assign(stored.begin(), stored.end());
+    // Read in place: nothing writes the polygons before the box is taken.
+    const std::vector<Coord>& poly = polygons->getNodeValue(n);
     if (poly.empty()) {
       // Only non-finite weights leave a sector without outline: it gets no extent.
       ++undrawn;
@@ -445,19 +477,22 @@ bool Starburst::run() {
       shape->setNodeValue(n, 50);
       continue;
     }
-    Coord minC = poly[0];
-    Coord maxC = poly[0];
-    for (std::size_t i = 1; i < poly.size(); ++i)
-      for (unsigned int c = 0; c < 3; ++c) {
-        if (poly[i][c] < minC[c]) minC[c] = poly[i][c];
-        if (poly[i][c] > maxC[c]) maxC[c] = poly[i][c];
-      }
-    Coord position;
-    vlm::Size tmpS;
-    for (unsigned int c = 0; c < 3; ++c) {
-      position[c] = (minC[c] + maxC[c]) / 2.0f;
-      tmpS[c] = maxC[c] - minC[c];
+    // The corners in locals rather than in two Coord in memory, whose components the loop would
+    // otherwise load and store again for every point.
+    float minX = poly[0][0], minY = poly[0][1], minZ = poly[0][2];
+    float maxX = minX, maxY = minY, maxZ = minZ;
+    const std::size_t count = poly.size();
+    for (std::size_t i = 1; i < count; ++i) {
+      const float x = poly[i][0], y = poly[i][1], z = poly[i][2];
+      if (x < minX) minX = x;
+      if (x > maxX) maxX = x;
+      if (y < minY) minY = y;
+      if (y > maxY) maxY = y;
+      if (z < minZ) minZ = z;
+      if (z > maxZ) maxZ = z;
     }
+    const Coord position((minX + maxX) / 2.0f, (minY + maxY) / 2.0f, (minZ + maxZ) / 2.0f);
+    vlm::Size tmpS(maxX - minX, maxY - minY, maxZ - minZ);
     tmpS[2] = 1.0f;
     layout->setNodeValue(n, position);
     size->setNodeValue(n, tmpS);
