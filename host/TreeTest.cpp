@@ -10,11 +10,41 @@
 
 namespace vlm {
 
+namespace {
+
+// For the root graph, whose nodes are all the storage's: true when every node but the root has
+// exactly one incoming edge and following those edges upward from any node ends at the root,
+// which with one edge fewer than nodes is the same as a walk from the root reaching every node
+// once. Nodes are taken in id order, so the records are read in storage order, and a walk
+// usually stops at once, at a parent already known to lead to the root.
+bool parentsLeadToRoot(const GraphStorage& s, unsigned int root) {
+  enum : unsigned char { UNKNOWN, ON_WALK, LEADS_TO_ROOT };
+  const auto count = static_cast<unsigned int>(s.nodes.size());
+  std::vector<unsigned char> state(count, UNKNOWN);
+  state[root] = LEADS_TO_ROOT;
+  for (unsigned int v = 0; v < count; ++v) {
+    unsigned int u = v;
+    while (state[u] == UNKNOWN) {
+      const NodeRecord& record = s.nodes[u];
+      if (record.inDegree != 1) return false;
+      state[u] = ON_WALK;
+      u = s.edges[record.firstIn].source;
+    }
+    if (state[u] == ON_WALK) return false; // the walk came back onto itself: a cycle
+    for (unsigned int w = v; state[w] == ON_WALK; w = s.edges[s.nodes[w].firstIn].source) state[w] = LEADS_TO_ROOT;
+  }
+  return true;
+}
+
+} // namespace
+
 bool TreeTest::isTree(const Graph* graph) {
   if (!graph || graph->numberOfNodes() == 0) return false;
   if (graph->numberOfEdges() != graph->numberOfNodes() - 1) return false;
   const node start = graph->rootNode();
   if (!start.isValid()) return false;
+  // A root graph of this very class is checked through its storage, without an iterator per node.
+  if (graph->isRoot() && typeid(*graph) == typeid(Graph)) return parentsLeadToRoot(*graph->storage, start.id);
 
   // One bit per node id, in plain words: indexing a std::vector<bool> goes through its bit
   // iterator, which costs more than the rest of the walk.
@@ -31,18 +61,6 @@ bool TreeTest::isTree(const Graph* graph) {
   std::vector<node> pending{start};
   seenBefore(start.id);
   unsigned int reached = 1;
-  // A root graph of this very class is walked through its storage, without an iterator per node.
-  const GraphStorage* storage = graph->isRoot() && typeid(*graph) == typeid(Graph) ? graph->storage.get() : nullptr;
-  while (storage && !pending.empty()) {
-    const node n = pending.back();
-    pending.pop_back();
-    for (unsigned int e = storage->nodes[n.id].firstOut; e != INVALID_ID; e = storage->edges[e].nextOut) {
-      const unsigned int child = storage->edges[e].target;
-      if (seenBefore(child)) return false;
-      ++reached;
-      pending.push_back(node(child));
-    }
-  }
   while (!pending.empty()) {
     const node n = pending.back();
     pending.pop_back();
