@@ -307,17 +307,8 @@ Iterator<edge>* Graph::inEdges(const node n) const {
                                             firstInEdge(*root->storage, n));
 }
 
-bool Graph::registerLocalProperty(const std::string& n, PropertyInterface* property) {
-  if (!property) return false;
-  if (findLocalProperty(n)) return false;
-  // Room is made first and the property adopted only after, so that a failed allocation leaves
-  // the property with the caller and never frees it twice.
-  properties.push_back(NamedProperty{PropertyKey(n), n, nullptr});
-  properties.back().property.reset(property);
-  return true;
-}
-
-Graph::PropertyKey::PropertyKey(const std::string& name) : length(name.size()), head(0), tail(0) {
+// Inline, like the lookup below: both are called only from this file, for every fetch.
+inline Graph::PropertyKey::PropertyKey(const std::string& name) : length(name.size()), head(0), tail(0) {
   const char* text = name.data();
   if (length >= 8) {
     std::memcpy(&head, text, 8);
@@ -327,7 +318,7 @@ Graph::PropertyKey::PropertyKey(const std::string& name) : length(name.size()), 
   }
 }
 
-PropertyInterface* Graph::findLocalProperty(const std::string& n) const {
+inline PropertyInterface* Graph::findLocalProperty(const std::string& n) const {
   const PropertyKey key(n);
   for (const NamedProperty& entry : properties) {
     if (!(entry.key == key)) continue;
@@ -339,6 +330,16 @@ PropertyInterface* Graph::findLocalProperty(const std::string& n) const {
     if (i + 8 >= key.length) return entry.property.get();
   }
   return nullptr;
+}
+
+bool Graph::registerLocalProperty(const std::string& n, PropertyInterface* property) {
+  if (!property) return false;
+  if (findLocalProperty(n)) return false;
+  // The entry is made first and the property adopted only after, so that a failed allocation
+  // leaves the property with the caller and never frees it twice.
+  properties.push_back(NamedProperty{PropertyKey(n), n, nullptr});
+  properties.back().property.reset(property);
+  return true;
 }
 
 PropertyInterface* Graph::lookupProperty(const std::string& n) const {
