@@ -89,11 +89,27 @@ inline Coord arcPoint(double alpha, double r) {
 // ---------------------------------------------------------------------------------------------
 // Weights and radii
 
-void updateSize(Graph* tree, node n, DoubleProperty* sizes) {
+namespace {
+
+// The depth-first walk of a subtree in the graph's child order, as the weights and then the
+// layout take it: every node once, before its children, with its number of children. Recorded
+// by the weights' walk, so that the layout's walk reads it instead of asking the graph again.
+struct RecordedWalk {
+  std::vector<node> nodes;
+  std::vector<unsigned int> childCounts;
+  void add(node n, unsigned int children) {
+    nodes.push_back(n);
+    childCounts.push_back(children);
+  }
+};
+
+void updateSizeOf(Graph* tree, node n, DoubleProperty* sizes, RecordedWalk* walk) {
   auto floorLeaf = [sizes](node leaf) {
     if (sizes->getNodeValue(leaf) < 0.00001) sizes->setNodeValue(leaf, 0.00001);
   };
-  if (tree->outDegree(n) == 0) {
+  const unsigned int rootChildren = tree->outDegree(n);
+  if (walk) walk->add(n, rootChildren);
+  if (rootChildren == 0) {
     floorLeaf(n);
     return;
   }
@@ -110,7 +126,9 @@ void updateSize(Graph* tree, node n, DoubleProperty* sizes) {
     Frame& top = path.back();
     if (top.children->hasNext()) {
       const node child = top.children->next();
-      if (tree->outDegree(child) == 0) {
+      const unsigned int children = tree->outDegree(child);
+      if (walk) walk->add(child, children);
+      if (children == 0) {
         floorLeaf(child);
         top.sum += sizes->getNodeValue(child);
       } else {
@@ -125,6 +143,10 @@ void updateSize(Graph* tree, node n, DoubleProperty* sizes) {
     if (!path.empty()) path.back().sum += sizes->getNodeValue(done);
   }
 }
+
+} // namespace
+
+void updateSize(Graph* tree, node n, DoubleProperty* sizes) { updateSizeOf(tree, n, sizes, nullptr); }
 
 // The exported functions below may be replaced by another module's of the same name, so the
 // compiler calls them through the symbol table; the layout uses these copies, which it inlines.
@@ -349,6 +371,56 @@ void starburstLayout(Graph* tree, node n, double alpha1, double alpha2, double r
   }
 }
 
+namespace {
+
+// starburstLayout over a walk recorded by updateSizeOf on the same, unchanged graph: the same
+// nodes in the same order, the same reads and writes, without an iterator or a degree query per
+// node.
+void starburstLayoutAlong(const RecordedWalk& walk, Graph* tree, double alpha1, double alpha2, double radius,
+                          double radiusIncr, bool equalSurface, DoubleProperty* sizes) {
+  SectorScratch scratch;
+  struct Frame {
+    unsigned int childrenLeft;
+    double alpha1;
+    ChildRing ring;
+    node child; // the child being laid out, valid while it is
+  };
+  std::vector<Frame> path;
+  std::size_t next = 0; // the next node of the walk to visit
+  auto visit = [&](double a1, double a2, double r, double ri) {
+    const node v = walk.nodes[next];
+    const unsigned int children = walk.childCounts[next];
+    ++next;
+    layoutSector(tree, v, a1, a2, r, ri, scratch);
+    if (children != 0) path.push_back({children, a1, childRing(v, a1, a2, r, ri, equalSurface, sizes), node()});
+  };
+
+  if (walk.nodes.empty()) return;
+  visit(alpha1, alpha2, radius, radiusIncr);
+  while (!path.empty()) {
+    Frame& top = path.back();
+    if (top.child.isValid()) {
+      // The previous child is done: the next one starts where it ended.
+      const double w = sizes->getNodeValue(top.child);
+      top.alpha1 = w * top.ring.deltaAlpha + top.alpha1;
+      top.child = node();
+    }
+    if (top.childrenLeft == 0) {
+      path.pop_back();
+      continue;
+    }
+    --top.childrenLeft;
+    const node child = walk.nodes[next];
+    const double w = sizes->getNodeValue(child);
+    top.child = child;
+    const double a1 = top.alpha1;
+    const ChildRing ring = top.ring;
+    visit(a1, a1 + w * ring.deltaAlpha, ring.nextStartRadius, ring.nextRadiusIncrement); // may move top
+  }
+}
+
+} // namespace
+
 // ---------------------------------------------------------------------------------------------
 // The plug-in object
 
@@ -454,9 +526,14 @@ bool Starburst::run() {
   graph->getLocalProperty<DoubleVectorProperty>(names().labelSizes);
 
   const node start = graph->rootNode();
-  updateSize(graph, start, _sizeMetric);
-  starburstLayout(graph, start, -1.5707963267948966, 4.71238898038469, 5.0, DEFAULT_RADIUS_INCR, equalSurface,
-                  _sizeMetric);
+  // The weights' walk is recorded and the layout follows it: nothing changes the graph between
+  // the two, so asking it for every node's children a second time would give the same answers.
+  RecordedWalk walk;
+  walk.nodes.reserve(graph->numberOfNodes());
+  walk.childCounts.reserve(graph->numberOfNodes());
+  updateSizeOf(graph, start, _sizeMetric, &walk);
+  starburstLayoutAlong(walk, graph, -1.5707963267948966, 4.71238898038469, 5.0, DEFAULT_RADIUS_INCR, equalSurface,
+                       _sizeMetric);
 
   layout->setAllEdgeValue(std::vector<Coord>{}, nullptr);
 
