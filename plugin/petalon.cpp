@@ -183,10 +183,14 @@ unsigned int sectorSampleCount(double D) { return sampleCountOf(D); }
 namespace {
 
 inline void polygonOf(double alpha1, double alpha2, double radius, double radiusIncr, std::vector<Coord>& shape) {
-  shape.clear();
   const unsigned int slices = sampleCountOf(alpha2 - alpha1);
-  if (slices == 0) return;
+  if (slices == 0) {
+    shape.clear();
+    return;
+  }
   const double dalpha = (alpha2 - alpha1) / static_cast<double>(slices - 1);
+  // Every point is written below; a scratch sequence of the right size already (nearly every
+  // node has 8 points) is not cleared and filled with zeros first.
   shape.resize(2 * std::size_t(slices));
   Coord* out = shape.data();
   double alpha = alpha1;
