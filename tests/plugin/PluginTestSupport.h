@@ -14,8 +14,12 @@
 #include "host/CoordVectorProperty.h"
 #include "host/DoubleVectorProperty.h"
 #include "host/Velmora.h"
+#include "tests/support/HostTestTools.h"
 
 namespace plugintest {
+
+using testsupport::drain;
+using testsupport::CapturedDiagnostics;
 
 using Edges = std::vector<std::pair<unsigned int, unsigned int>>;
 
@@ -54,13 +58,6 @@ inline std::unique_ptr<vlm::Graph> makeRandomTree(unsigned int n, unsigned int s
   return g;
 }
 
-template <typename T>
-std::vector<T> drain(vlm::Iterator<T>* it) {
-  std::unique_ptr<vlm::Iterator<T>> owned(it);
-  std::vector<T> out;
-  while (owned->hasNext()) out.push_back(owned->next());
-  return out;
-}
 
 inline std::vector<vlm::node> children(const vlm::Graph* g, vlm::node n) { return drain(g->outNeighbours(n)); }
 
@@ -87,25 +84,6 @@ inline double angleOf(const vlm::Coord& p) { return std::atan2(double(p[1]), dou
 // Difference of two angles folded into (-pi, pi].
 inline double angleDiff(double a, double b) { return std::remainder(a - b, 2 * M_PI); }
 
-// Sends vlm::error() / vlm::warning() to strings for the lifetime of the object.
-class CapturedDiagnostics {
-public:
-  CapturedDiagnostics()
-      : previousError(vlm::setErrorStream(&errors)), previousWarning(vlm::setWarningStream(&warnings)) {}
-  ~CapturedDiagnostics() {
-    vlm::setErrorStream(previousError);
-    vlm::setWarningStream(previousWarning);
-  }
-  CapturedDiagnostics(const CapturedDiagnostics&) = delete;
-  CapturedDiagnostics& operator=(const CapturedDiagnostics&) = delete;
-  std::string errorText() const { return errors.str(); }
-  std::string warningText() const { return warnings.str(); }
-
-private:
-  std::ostringstream errors, warnings;
-  std::ostream* previousError;
-  std::ostream* previousWarning;
-};
 
 // Sends std::cout to a string for the lifetime of the object.
 class CapturedStdout {

@@ -9,19 +9,15 @@
 #include <vector>
 
 #include "host/Velmora.h"
+#include "tests/support/HostTestTools.h"
 
 namespace vectortest {
+
+using testsupport::drain;
 
 using Doubles = std::vector<double>;
 using Points = std::vector<vlm::Coord>;
 
-template <typename T>
-std::vector<T> drain(vlm::Iterator<T>* it) {
-  std::unique_ptr<vlm::Iterator<T>> owned(it);
-  std::vector<T> out;
-  while (owned->hasNext()) out.push_back(owned->next());
-  return out;
-}
 
 template <typename T>
 std::vector<unsigned int> ids(vlm::Iterator<T>* it) {
