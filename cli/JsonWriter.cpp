@@ -1,4 +1,5 @@
 #include "JsonWriter.h"
+#include "LayoutResult.h"
 
 #include <cstring>
 #include <string>
@@ -14,11 +15,6 @@
 namespace petalon {
 
 namespace {
-
-template <typename T>
-const T* findProperty(const vlm::Graph& g, const char* name) {
-  return dynamic_cast<const T*>(g.lookupProperty(name));
-}
 
 void putLiteral(OutputBuffer& ob, const char* s) { ob << std::string_view(s); }
 
@@ -74,12 +70,13 @@ void writeJson(std::ostream& out, const InputTree& tree) {
   static const std::vector<double> NO_NUMBERS;
   const vlm::Graph& graph = *tree.graph;
   const TreeIndex index(graph);
-  const auto* polygons = findProperty<vlm::CoordVectorProperty>(graph, "viewPolygonCoords");
-  const auto* labelPaths = findProperty<vlm::CoordVectorProperty>(graph, "viewLabelPaths");
-  const auto* labelSizes = findProperty<vlm::DoubleVectorProperty>(graph, "viewLabelPathsSize");
-  const auto* layout = findProperty<vlm::LayoutProperty>(graph, "viewLayout");
-  const auto* size = findProperty<vlm::SizeProperty>(graph, "viewSize");
-  const auto* shape = findProperty<vlm::IntegerProperty>(graph, "viewShape");
+  const LayoutResult result(graph);
+  const auto* polygons = result.polygons;
+  const auto* labelPaths = result.labelPaths;
+  const auto* labelSizes = result.labelSizes;
+  const auto* layout = result.layout;
+  const auto* size = result.size;
+  const auto* shape = result.shape;
 
   OutputBuffer ob(out);
   putLiteral(ob, "{\"nodes\": [");

@@ -59,19 +59,9 @@ char* formatInteger(char* p, std::int64_t v) {
 char* formatShortest(char* p, double v) { return std::to_chars(p, p + MAX_NUMBER_CHARS, v).ptr; }
 char* formatShortest(char* p, float v) { return std::to_chars(p, p + MAX_NUMBER_CHARS, v).ptr; }
 
-char* formatJsonNumber(char* p, double v) {
-  if (v == 0 && !std::signbit(v)) {
-    *p = '0';
-    return p + 1;
-  }
-  if (!std::isfinite(v)) {
-    std::memcpy(p, "null", 4);
-    return p + 4;
-  }
-  return formatShortest(p, v);
-}
-
-char* formatJsonNumber(char* p, float v) {
+namespace {
+template <typename T>
+char* jsonNumber(char* p, T v) {
   // Every point has z = 0: worth skipping the general formatter for.
   if (v == 0 && !std::signbit(v)) {
     *p = '0';
@@ -83,6 +73,10 @@ char* formatJsonNumber(char* p, float v) {
   }
   return formatShortest(p, v);
 }
+} // namespace
+
+char* formatJsonNumber(char* p, double v) { return jsonNumber(p, v); }
+char* formatJsonNumber(char* p, float v) { return jsonNumber(p, v); }
 
 char* formatFixed(char* p, double v, int decimals) {
   if (decimals < 0) decimals = 0;

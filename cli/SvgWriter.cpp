@@ -1,4 +1,5 @@
 #include "SvgWriter.h"
+#include "LayoutResult.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,11 +43,6 @@ constexpr double STROKE_SHARE = 0.002;
 // Tooltips of very deep sectors show the end of the path only: full paths would make the file
 // grow with the square of the depth.
 constexpr std::size_t MAX_TOOLTIP_PATH = 320;
-
-template <typename T>
-const T* findProperty(const vlm::Graph& g, const char* name) {
-  return dynamic_cast<const T*>(g.lookupProperty(name));
-}
 
 // Appends a coordinate, with a separating space unless its minus sign separates it already.
 inline char* putCoord(char* p, double v, bool separate) {
@@ -177,11 +173,12 @@ void writeSvg(std::ostream& out, const InputTree& tree, const SvgOptions& option
   static const std::string NO_NAME;
   const vlm::Graph& graph = *tree.graph;
   const TreeIndex index(graph);
-  const auto* polygons = findProperty<vlm::CoordVectorProperty>(graph, "viewPolygonCoords");
-  const auto* labelPaths = findProperty<vlm::CoordVectorProperty>(graph, "viewLabelPaths");
-  const auto* labelSizes = findProperty<vlm::DoubleVectorProperty>(graph, "viewLabelPathsSize");
-  const auto* layout = findProperty<vlm::LayoutProperty>(graph, "viewLayout");
-  const auto* sizes = findProperty<vlm::SizeProperty>(graph, "viewSize");
+  const LayoutResult result(graph);
+  const auto* polygons = result.polygons;
+  const auto* labelPaths = result.labelPaths;
+  const auto* labelSizes = result.labelSizes;
+  const auto* layout = result.layout;
+  const auto* sizes = result.size;
   const bool boxes = layout && sizes;
   const auto polygonOf = [&](std::uint32_t id) -> const std::vector<vlm::Coord>& {
     return polygons ? polygons->getNodeValue(vlm::node(id)) : NO_POINTS;
