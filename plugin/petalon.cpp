@@ -332,14 +332,17 @@ ChildRing childRing(node n, double alpha1, double alpha2, double radius, double 
   return ring;
 }
 
-} // namespace
-
-void starburstLayout(Graph* tree, node n, double alpha1, double alpha2, double radius, double radiusIncr,
-                     bool equalSurface, DoubleProperty* sizes) {
+// Lays out n and everything below it, children taken from Children: open(v) gives a cursor over
+// v's children (after v's own sector is stored), more(cursor) and take(cursor) walk it. One frame
+// per inner node on the current path holds where its next child starts, so the depth of the tree
+// is not limited by the call stack.
+template <typename Children>
+void layoutSubtree(Children& children, Graph* tree, node n, double alpha1, double alpha2, double radius,
+                   double radiusIncr, bool equalSurface, DoubleProperty* sizes) {
+  using Cursor = typename Children::Cursor;
   SectorScratch scratch;
-  // One frame per inner node on the current path, holding where its next child starts.
   struct Frame {
-    std::unique_ptr<Iterator<node>> children;
+    Cursor cursor;
     double alpha1;
     ChildRing ring;
     node child; // the child being laid out, valid while it is
@@ -347,10 +350,9 @@ void starburstLayout(Graph* tree, node n, double alpha1, double alpha2, double r
   std::vector<Frame> path;
   auto visit = [&](node v, double a1, double a2, double r, double ri) {
     layoutSector(tree, v, a1, a2, r, ri, scratch);
-    // A leaf has no children to walk; its iterator would be empty.
-    if (tree->outDegree(v) != 0)
-      path.push_back({std::unique_ptr<Iterator<node>>(tree->outNeighbours(v)), a1,
-                      childRing(v, a1, a2, r, ri, equalSurface, sizes), node()});
+    Cursor cursor = children.open(v);
+    if (children.more(cursor))
+      path.push_back({std::move(cursor), a1, childRing(v, a1, a2, r, ri, equalSurface, sizes), node()});
   };
 
   visit(n, alpha1, alpha2, radius, radiusIncr);
@@ -362,11 +364,11 @@ void starburstLayout(Graph* tree, node n, double alpha1, double alpha2, double r
       top.alpha1 = w * top.ring.deltaAlpha + top.alpha1;
       top.child = node();
     }
-    if (!top.children->hasNext()) {
+    if (!children.more(top.cursor)) {
       path.pop_back();
       continue;
     }
-    const node child = top.children->next();
+    const node child = children.take(top.cursor);
     const double w = sizes->getNodeValue(child);
     top.child = child;
     const double a1 = top.alpha1;
@@ -375,52 +377,45 @@ void starburstLayout(Graph* tree, node n, double alpha1, double alpha2, double r
   }
 }
 
+// Children as the graph's neighbour iterators give them; a leaf gets no iterator.
+struct IteratedChildren {
+  using Cursor = std::unique_ptr<Iterator<node>>;
+  Graph* tree;
+  Cursor open(node v) const { return Cursor(tree->outDegree(v) != 0 ? tree->outNeighbours(v) : nullptr); }
+  static bool more(const Cursor& c) { return c && c->hasNext(); }
+  static node take(Cursor& c) { return c->next(); }
+};
+
+// Children from a walk recorded by updateSizeOf on the same, unchanged graph: the same nodes in
+// the same order, without an iterator or a degree query per node.
+struct RecordedChildren {
+  using Cursor = unsigned int; // children left to take
+  const RecordedWalk& walk;
+  std::size_t visited = 0, taken = 1;
+  Cursor open(node) { return walk.childCounts[visited++]; }
+  static bool more(Cursor c) { return c != 0; }
+  node take(Cursor& c) {
+    --c;
+    return walk.nodes[taken++];
+  }
+};
+
+} // namespace
+
+void starburstLayout(Graph* tree, node n, double alpha1, double alpha2, double radius, double radiusIncr,
+                     bool equalSurface, DoubleProperty* sizes) {
+  IteratedChildren children{tree};
+  layoutSubtree(children, tree, n, alpha1, alpha2, radius, radiusIncr, equalSurface, sizes);
+}
+
 namespace {
 
-// starburstLayout over a walk recorded by updateSizeOf on the same, unchanged graph: the same
-// nodes in the same order, the same reads and writes, without an iterator or a degree query per
-// node.
+// starburstLayout over a walk recorded by updateSizeOf: the same reads and writes.
 void starburstLayoutAlong(const RecordedWalk& walk, Graph* tree, double alpha1, double alpha2, double radius,
                           double radiusIncr, bool equalSurface, DoubleProperty* sizes) {
-  SectorScratch scratch;
-  struct Frame {
-    unsigned int childrenLeft;
-    double alpha1;
-    ChildRing ring;
-    node child; // the child being laid out, valid while it is
-  };
-  std::vector<Frame> path;
-  std::size_t next = 0; // the next node of the walk to visit
-  auto visit = [&](double a1, double a2, double r, double ri) {
-    const node v = walk.nodes[next];
-    const unsigned int children = walk.childCounts[next];
-    ++next;
-    layoutSector(tree, v, a1, a2, r, ri, scratch);
-    if (children != 0) path.push_back({children, a1, childRing(v, a1, a2, r, ri, equalSurface, sizes), node()});
-  };
-
   if (walk.nodes.empty()) return;
-  visit(alpha1, alpha2, radius, radiusIncr);
-  while (!path.empty()) {
-    Frame& top = path.back();
-    if (top.child.isValid()) {
-      // The previous child is done: the next one starts where it ended.
-      const double w = sizes->getNodeValue(top.child);
-      top.alpha1 = w * top.ring.deltaAlpha + top.alpha1;
-      top.child = node();
-    }
-    if (top.childrenLeft == 0) {
-      path.pop_back();
-      continue;
-    }
-    --top.childrenLeft;
-    const node child = walk.nodes[next];
-    const double w = sizes->getNodeValue(child);
-    top.child = child;
-    const double a1 = top.alpha1;
-    const ChildRing ring = top.ring;
-    visit(a1, a1 + w * ring.deltaAlpha, ring.nextStartRadius, ring.nextRadiusIncrement); // may move top
-  }
+  RecordedChildren children{walk};
+  layoutSubtree(children, tree, walk.nodes[0], alpha1, alpha2, radius, radiusIncr, equalSurface, sizes);
 }
 
 } // namespace
