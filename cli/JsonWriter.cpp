@@ -70,13 +70,7 @@ void writeJson(std::ostream& out, const InputTree& tree) {
   static const std::vector<double> NO_NUMBERS;
   const vlm::Graph& graph = *tree.graph;
   const TreeIndex index(graph);
-  const LayoutResult result(graph);
-  const auto* polygons = result.polygons;
-  const auto* labelPaths = result.labelPaths;
-  const auto* labelSizes = result.labelSizes;
-  const auto* layout = result.layout;
-  const auto* size = result.size;
-  const auto* shape = result.shape;
+  const auto [polygons, labelPaths, labelSizes, layout, size, shape] = LayoutResult(graph);
 
   OutputBuffer ob(out);
   putLiteral(ob, "{\"nodes\": [");
