@@ -265,7 +265,9 @@ TEST_F(CommandTest, UnreadableFolderAndLinkLoopWarnAndScanGoesOn) {
   std::vector<std::string> prefix;
   if (::geteuid() == 0) {
     if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "running as root without setpriv";
-    prefix = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    // Stay root, so the build tree is reachable whatever its folder's mode, but without the
+    // capabilities that let root read past permissions.
+    prefix = {"/usr/bin/setpriv", "--bounding-set=-dac_override,-dac_read_search", "--"};
   }
   const fs::path tree = dir / "tree";
   fs::create_directories(tree / "locked" / "inside");
