@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "DirectoryReader.h"
-#include "SvgWriter.h"
+#include "cli/input/DirectoryReader.h"
+#include "cli/output/SvgWriter.h"
 
 namespace petalon {
 

@@ -1,4 +1,4 @@
-#include "PluginRunner.h"
+#include "cli/PluginRunner.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -7,16 +7,16 @@
 #include <iostream>
 #include <optional>
 
-#include "AtomicOutput.h"
-#include "CsvReader.h"
-#include "DirectoryReader.h"
-#include "InputError.h"
-#include "JsonReader.h"
-#include "JsonWriter.h"
-#include "Options.h"
-#include "PluginRunner.h"
-#include "SvgWriter.h"
-#include "TsvWriter.h"
+#include "cli/output/AtomicOutput.h"
+#include "cli/input/CsvReader.h"
+#include "cli/input/DirectoryReader.h"
+#include "cli/input/InputError.h"
+#include "cli/input/JsonReader.h"
+#include "cli/output/JsonWriter.h"
+#include "cli/Options.h"
+#include "cli/PluginRunner.h"
+#include "cli/output/SvgWriter.h"
+#include "cli/output/TsvWriter.h"
 
 using namespace petalon;
 

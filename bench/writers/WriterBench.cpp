@@ -7,10 +7,10 @@
 #include <random>
 #include <streambuf>
 
-#include "JsonWriter.h"
-#include "PluginRunner.h"
-#include "SvgWriter.h"
-#include "TsvWriter.h"
+#include "cli/output/JsonWriter.h"
+#include "cli/PluginRunner.h"
+#include "cli/output/SvgWriter.h"
+#include "cli/output/TsvWriter.h"
 
 namespace {
 

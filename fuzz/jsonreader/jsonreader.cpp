@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "cli/InputError.h"
-#include "cli/JsonReader.h"
+#include "cli/input/InputError.h"
+#include "cli/input/JsonReader.h"
 #include "host/Velmora.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "CsvParser.h"
-#include "CsvReader.h"
-#include "InputError.h"
+#include "cli/input/CsvParser.h"
+#include "cli/input/CsvReader.h"
+#include "cli/input/InputError.h"
 
 using namespace petalon;
 

@@ -8,7 +8,7 @@
 #include <map>
 #include <sstream>
 
-#include "DirectoryReader.h"
+#include "cli/input/DirectoryReader.h"
 
 using namespace petalon;
 namespace fs = std::filesystem;

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "InputError.h"
-#include "JsonReader.h"
+#include "cli/input/InputError.h"
+#include "cli/input/JsonReader.h"
 
 using namespace petalon;
 

@@ -8,9 +8,9 @@
 #include <random>
 #include <string>
 
-#include "NumberFormat.h"
-#include "TextEscape.h"
-#include "TreeWalk.h"
+#include "cli/output/NumberFormat.h"
+#include "cli/output/TextEscape.h"
+#include "cli/output/TreeIndex.h"
 #include "WriterTestSupport.h"
 
 using namespace petalon;

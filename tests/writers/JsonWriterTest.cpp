@@ -7,7 +7,7 @@
 #include <set>
 #include <sstream>
 
-#include "JsonWriter.h"
+#include "cli/output/JsonWriter.h"
 #include "WriterTestSupport.h"
 
 using namespace petalon;

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "SvgWriter.h"
+#include "cli/output/SvgWriter.h"
 #include "WriterTestSupport.h"
 
 using namespace petalon;

@@ -3,7 +3,7 @@
 
 #include <sstream>
 
-#include "TsvWriter.h"
+#include "cli/output/TsvWriter.h"
 #include "WriterTestSupport.h"
 
 using namespace petalon;

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "InputTree.h"
-#include "JsonReader.h"
-#include "PluginRunner.h"
+#include "cli/InputTree.h"
+#include "cli/input/JsonReader.h"
+#include "cli/PluginRunner.h"
 #include "host/CoordVectorProperty.h"
 #include "host/DoubleVectorProperty.h"
 

@@ -1,14 +1,14 @@
-#include "JsonWriter.h"
-#include "LayoutResult.h"
+#include "cli/output/JsonWriter.h"
+#include "cli/output/LayoutResult.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "NumberFormat.h"
-#include "OutputBuffer.h"
-#include "TextEscape.h"
-#include "TreeWalk.h"
+#include "cli/output/NumberFormat.h"
+#include "cli/output/OutputBuffer.h"
+#include "cli/output/TextEscape.h"
+#include "cli/output/TreeIndex.h"
 #include "host/CoordVectorProperty.h"
 #include "host/DoubleVectorProperty.h"
 

@@ -1,4 +1,4 @@
-#include "CsvParser.h"
+#include "cli/input/CsvParser.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "AtomicOutput.h"
+#include "cli/output/AtomicOutput.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
-#include "CsvReader.h"
-#include "InputFile.h"
+#include "cli/input/CsvReader.h"
+#include "cli/input/InputFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,9 +13,9 @@
 #include <optional>
 #include <vector>
 
-#include "CsvParser.h"
-#include "FlatIndex.h"
-#include "InputError.h"
+#include "cli/input/CsvParser.h"
+#include "cli/input/FlatIndex.h"
+#include "cli/input/InputError.h"
 
 namespace petalon {
 

@@ -1,4 +1,4 @@
-#include "DirectoryReader.h"
+#include "cli/input/DirectoryReader.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,7 +14,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "InputError.h"
+#include "cli/input/InputError.h"
 
 namespace petalon {
 

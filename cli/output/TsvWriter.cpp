@@ -1,11 +1,11 @@
-#include "TsvWriter.h"
+#include "cli/output/TsvWriter.h"
 
 #include <string>
 
-#include "NumberFormat.h"
-#include "OutputBuffer.h"
-#include "TextEscape.h"
-#include "TreeWalk.h"
+#include "cli/output/NumberFormat.h"
+#include "cli/output/OutputBuffer.h"
+#include "cli/output/TextEscape.h"
+#include "cli/output/TreeIndex.h"
 
 namespace petalon {
 

@@ -1,4 +1,4 @@
-#include "SectorColors.h"
+#include "cli/output/SectorPalette.h"
 
 #include <algorithm>
 #include <cmath>

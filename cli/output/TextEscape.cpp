@@ -1,4 +1,4 @@
-#include "TextEscape.h"
+#include "cli/output/TextEscape.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 #include <ostream>
 #include <string>
 
-#include "InputTree.h"
+#include "cli/InputTree.h"
 
 namespace petalon {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "InputTree.h"
+#include "cli/InputTree.h"
 
 namespace petalon {
 

@@ -1,4 +1,4 @@
-#include "InputFile.h"
+#include "cli/input/InputFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "InputError.h"
+#include "cli/input/InputError.h"
 
 namespace petalon {
 

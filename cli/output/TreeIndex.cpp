@@ -1,4 +1,4 @@
-#include "TreeWalk.h"
+#include "cli/output/TreeIndex.h"
 
 #include <algorithm>
 

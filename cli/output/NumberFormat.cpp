@@ -1,4 +1,4 @@
-#include "NumberFormat.h"
+#include "cli/output/NumberFormat.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,5 +1,5 @@
-#include "JsonReader.h"
-#include "InputFile.h"
+#include "cli/input/JsonReader.h"
+#include "cli/input/InputFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,7 +16,7 @@
 
 #include <simdjson.h>
 
-#include "InputError.h"
+#include "cli/input/InputError.h"
 
 namespace petalon {
 

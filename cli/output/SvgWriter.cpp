@@ -1,5 +1,5 @@
-#include "SvgWriter.h"
-#include "LayoutResult.h"
+#include "cli/output/SvgWriter.h"
+#include "cli/output/LayoutResult.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "NumberFormat.h"
-#include "OutputBuffer.h"
-#include "SectorColors.h"
-#include "TextEscape.h"
-#include "TreeWalk.h"
+#include "cli/output/NumberFormat.h"
+#include "cli/output/OutputBuffer.h"
+#include "cli/output/SectorPalette.h"
+#include "cli/output/TextEscape.h"
+#include "cli/output/TreeIndex.h"
 #include "host/CoordVectorProperty.h"
 #include "host/DoubleVectorProperty.h"
 

@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "InputTree.h"
+#include "cli/InputTree.h"
 
 namespace petalon {
 
