@@ -2,9 +2,8 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <cctype>
 #include <sstream>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -12,23 +11,25 @@ namespace petalon {
 
 namespace {
 
-std::string lowerExtension(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  const auto dot = path.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-  std::string ext = path.substr(dot + 1);
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-  return ext;
-}
-
 bool isDirectory(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// ".svg, .json or .tsv": the extensions of one direction's formats.
+std::string extensionList(Direction direction) {
+  std::string s;
+  std::vector<std::string> all;
+  for (const Format& f : formats())
+    if (f.direction == direction)
+      for (std::string_view ext : f.extensions) all.push_back("." + std::string(ext));
+  for (std::size_t i = 0; i < all.size(); ++i) s += (i == 0 ? "" : i + 1 == all.size() ? " or " : ", ") + all[i];
+  return s;
+}
+
 ParseResult usageError(const std::string& message) {
   ParseResult r;
-  r.exitStatus = 2;
+  r.exitStatus = ExitStatus::BadUsage;
   r.toStderr = true;
   r.message = "petalon: " + message + "\nRun with --help for more information.\n";
   return r;
@@ -56,26 +57,28 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
   app.add_option("INPUT", o.input, "A .json hierarchy ('-' reads standard input), a .csv/.tsv table or a directory")
       ->required()
       ->type_name("PATH");
-  app.add_option("-o,--output", o.output, "Output file: .svg, .json or .tsv (standard output when absent: SVG)")
+  std::vector<std::string> inputNames, outputNames;
+  for (const Format& f : formats()) (f.direction == Direction::Input ? inputNames : outputNames).emplace_back(f.name);
+  app.add_option("-o,--output", o.output, "Output file, its format told by the extension (standard output when absent: SVG)")
       ->type_name("FILE");
-  app.add_option("-i,--input-format", inputFormat, "Read INPUT as json, csv, tsv or dir instead of guessing")
-      ->check(CLI::IsMember({"json", "csv", "tsv", "dir"}));
-  app.add_option("-f,--format", outputFormat, "Write svg, json or tsv whatever the output's extension")
-      ->check(CLI::IsMember({"svg", "json", "tsv"}));
-  auto* weightOpt = app.add_option("-w,--weight", o.weightKey, "Leaf weight field or column")->capture_default_str()->type_name("KEY");
+  app.add_option("-i,--input-format", inputFormat, "Read INPUT as " + formatNames(Direction::Input) + " instead of guessing")
+      ->check(CLI::IsMember(inputNames));
+  app.add_option("-f,--format", outputFormat, "Write " + formatNames(Direction::Output) + " whatever the output's extension")
+      ->check(CLI::IsMember(outputNames));
+  app.add_option("-w,--weight", o.weightKey, "Leaf weight field or column")->capture_default_str()->type_name("KEY");
   app.add_flag("--equal-thickness", o.equalThickness, "Rings of equal thickness (default: equal area)");
   auto* svgGroup = app.add_option_group("SVG output");
-  auto* maxDepthOpt = svgGroup->add_option("--max-depth", maxDepth, "Draw no level deeper than N (the root is level 0)")
+  svgGroup->add_option("--max-depth", maxDepth, "Draw no level deeper than N (the root is level 0)")
       ->type_name("N")
       ->check(CLI::NonNegativeNumber);
-  auto* minAngleOpt = svgGroup->add_option("--min-angle", o.svg.minAngle, "Leave out sectors narrower than RADIANS, saying how many")
+  svgGroup->add_option("--min-angle", o.svg.minAngle, "Leave out sectors narrower than RADIANS, saying how many")
       ->type_name("RADIANS")
       ->check(CLI::NonNegativeNumber);
-  auto* noLabelsOpt = svgGroup->add_flag("--no-labels", noLabels, "Draw no labels");
-  auto* titleOpt = svgGroup->add_option("--title", o.svg.title, "A title for the picture")->type_name("TEXT");
+  svgGroup->add_flag("--no-labels", noLabels, "Draw no labels");
+  svgGroup->add_option("--title", o.svg.title, "A title for the picture")->type_name("TEXT");
   auto* dirGroup = app.add_option_group("Directory input");
-  auto* apparentOpt = dirGroup->add_flag("--apparent-size", o.directory.apparentSize, "File lengths instead of bytes allocated on disk");
-  auto* oneFsOpt = dirGroup->add_flag("-x,--one-file-system", o.directory.oneFileSystem, "Stay on the file system of INPUT");
+  dirGroup->add_flag("--apparent-size", o.directory.apparentSize, "File lengths instead of bytes allocated on disk");
+  dirGroup->add_flag("-x,--one-file-system", o.directory.oneFileSystem, "Stay on the file system of INPUT");
   app.add_option("--plugin", o.pluginPath, "Layout plug-in module to load instead of the installed one")
       ->type_name("PATH")
       ->check(CLI::ExistingFile);
@@ -98,51 +101,36 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
   if (reservedWeightKey(o.weightKey))
     return usageError("--weight: '" + o.weightKey + "' cannot name the weight (it is empty or a name used for labels and layout)");
 
-  // Input format: the option, else the directory test, else the extension.
-  const std::string inExt = lowerExtension(o.input);
+  // Input format: the option, else standard input as JSON, else the directory test, else the extension.
   if (!inputFormat.empty()) {
-    o.inputFormat = inputFormat == "json"  ? InputFormat::Json
-                    : inputFormat == "csv" ? InputFormat::Csv
-                    : inputFormat == "tsv" ? InputFormat::Tsv
-                                           : InputFormat::Directory;
+    o.inputFormat = findFormat(Direction::Input, inputFormat);
   } else if (o.input == "-") {
-    o.inputFormat = InputFormat::Json;
+    o.inputFormat = findFormat(Direction::Input, "json");
   } else if (isDirectory(o.input)) {
-    o.inputFormat = InputFormat::Directory;
-  } else if (inExt == "json") {
-    o.inputFormat = InputFormat::Json;
-  } else if (inExt == "csv") {
-    o.inputFormat = InputFormat::Csv;
-  } else if (inExt == "tsv" || inExt == "tab") {
-    o.inputFormat = InputFormat::Tsv;
-  } else {
+    o.inputFormat = findFormat(Direction::Input, "dir");
+  } else if (!(o.inputFormat = formatForPath(Direction::Input, o.input))) {
     struct stat st;
     if (::stat(o.input.c_str(), &st) != 0) {
       ParseResult r;
-      r.exitStatus = 1;
+      r.exitStatus = ExitStatus::BadInput;
       r.toStderr = true;
       r.message = "petalon: " + o.input + ": no such file or directory\n";
       return r;
     }
-    return usageError(o.input + ": cannot tell the input format from the name; expected a .json, .csv or .tsv "
-                      "file or a directory, or give --input-format json|csv|tsv|dir");
+    return usageError(o.input + ": cannot tell the input format from the name; expected a " + extensionList(Direction::Input) +
+                      " file or a directory, or give --input-format " + formatNames(Direction::Input, "|", "|"));
   }
-  if (o.input == "-" && o.inputFormat == InputFormat::Directory)
+  if (o.input == "-" && o.inputFormat->name == "dir")
     return usageError("--input-format dir needs a directory, not standard input");
 
   // Output format: the option, else the extension, else SVG on standard output.
-  const std::string outExt = lowerExtension(o.output);
   if (!outputFormat.empty()) {
-    o.outputFormat = outputFormat == "svg" ? OutputFormat::Svg : outputFormat == "json" ? OutputFormat::Json : OutputFormat::Tsv;
-  } else if (o.toStdout() || outExt == "svg") {
-    o.outputFormat = OutputFormat::Svg;
-  } else if (outExt == "json") {
-    o.outputFormat = OutputFormat::Json;
-  } else if (outExt == "tsv") {
-    o.outputFormat = OutputFormat::Tsv;
-  } else {
-    return usageError("-o " + o.output + ": cannot tell the output format from the name; expected .svg, .json or .tsv, "
-                      "or give --format svg|json|tsv");
+    o.outputFormat = findFormat(Direction::Output, outputFormat);
+  } else if (o.toStdout()) {
+    o.outputFormat = findFormat(Direction::Output, "svg");
+  } else if (!(o.outputFormat = formatForPath(Direction::Output, o.output))) {
+    return usageError("-o " + o.output + ": cannot tell the output format from the name; expected " +
+                      extensionList(Direction::Output) + ", or give --format " + formatNames(Direction::Output, "|", "|"));
   }
 
   struct stat in, out;
@@ -150,14 +138,14 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
       in.st_dev == out.st_dev && in.st_ino == out.st_ino)
     return usageError("-o " + o.output + ": the output would replace the input");
 
-  if (o.outputFormat != OutputFormat::Svg)
-    for (const CLI::Option* opt : {maxDepthOpt, minAngleOpt, noLabelsOpt, titleOpt})
-      if (opt->count() > 0) return usageError(opt->get_name() + " applies only to SVG output");
-  if (o.inputFormat != InputFormat::Directory)
-    for (const CLI::Option* opt : {apparentOpt, oneFsOpt})
-      if (opt->count() > 0) return usageError(opt->get_name() + " applies only to a directory input");
-  if (o.inputFormat == InputFormat::Directory && weightOpt->count() > 0)
-    return usageError("--weight applies only to JSON and table inputs (a directory is weighed in bytes)");
+  // An option that belongs to some formats must belong to one of those chosen.
+  for (const Format& f : formats())
+    for (std::string_view name : f.options) {
+      const CLI::Option* option = app.get_option_no_throw(std::string(name));
+      if (!option || option->count() == 0) continue;
+      if (!takesOption(*o.inputFormat, name) && !takesOption(*o.outputFormat, name))
+        return usageError(std::string(name) + " applies only to " + formatsTaking(name));
+    }
 
   ParseResult r;
   r.options = std::move(o);

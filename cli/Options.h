@@ -3,20 +3,19 @@
 #include <optional>
 #include <string>
 
+#include "cli/ExitStatus.h"
+#include "cli/Formats.h"
 #include "cli/input/DirectoryReader.h"
 #include "cli/output/SvgWriter.h"
 
 namespace petalon {
 
-enum class InputFormat { Json, Csv, Tsv, Directory };
-enum class OutputFormat { Svg, Json, Tsv };
-
 // Everything the command line chose, checked for consistency.
 struct Options {
   std::string input;
-  InputFormat inputFormat = InputFormat::Json;
+  const Format* inputFormat = nullptr; // a row of formats()
   std::string output; // empty or "-": standard output
-  OutputFormat outputFormat = OutputFormat::Svg;
+  const Format* outputFormat = nullptr;
   std::string weightKey = "size";
   bool equalThickness = false;
   SvgOptions svg;
@@ -32,7 +31,7 @@ struct Options {
 // with status 2).
 struct ParseResult {
   std::optional<Options> options;
-  int exitStatus = 0;
+  ExitStatus exitStatus = ExitStatus::Success;
   std::string message;
   bool toStderr = false;
 };

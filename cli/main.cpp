@@ -7,16 +7,12 @@
 #include <iostream>
 #include <optional>
 
-#include "cli/output/AtomicOutput.h"
-#include "cli/input/CsvReader.h"
-#include "cli/input/DirectoryReader.h"
-#include "cli/input/InputError.h"
-#include "cli/input/JsonReader.h"
-#include "cli/output/JsonWriter.h"
+#include "cli/ExitStatus.h"
+#include "cli/Formats.h"
 #include "cli/Options.h"
 #include "cli/PluginRunner.h"
-#include "cli/output/SvgWriter.h"
-#include "cli/output/TsvWriter.h"
+#include "cli/input/InputError.h"
+#include "cli/output/AtomicOutput.h"
 
 using namespace petalon;
 
@@ -36,19 +32,11 @@ private:
   std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
 };
 
-#if defined(__SANITIZE_ADDRESS__)
-#define PETALON_FREE_AT_EXIT 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PETALON_FREE_AT_EXIT 1
-#endif
-#endif
-
 // Freeing millions of values one by one costs a tenth of a large run just before the process
 // ends and the system takes the memory back at once. The tree stays reachable from here, so
 // leak checkers see no leak; sanitizer builds free it to keep their leak check meaningful.
 void keepUntilExit(InputTree&& tree) {
-#ifdef PETALON_FREE_AT_EXIT
+#if PETALON_SANITIZED
   InputTree released = std::move(tree);
 #else
   static InputTree* kept = nullptr;
@@ -57,33 +45,11 @@ void keepUntilExit(InputTree&& tree) {
 #endif
 }
 
-InputTree readInput(const Options& o) {
-  switch (o.inputFormat) {
-  case InputFormat::Json: return readJsonFile(o.input, o.weightKey);
-  case InputFormat::Csv: return readCsvFile(o.input, ',', o.weightKey);
-  case InputFormat::Tsv: return readCsvFile(o.input, '\t', o.weightKey);
-  case InputFormat::Directory: {
-    DirectoryOptions d = o.directory;
-    d.showProgress = ::isatty(2) != 0;
-    return readDirectoryTree(o.input, d, std::cerr);
-  }
-  }
-  throw InputError("unknown input format");
-}
-
-void writeOutput(std::ostream& out, const InputTree& tree, const Options& o) {
-  switch (o.outputFormat) {
-  case OutputFormat::Svg: writeSvg(out, tree, o.svg); break;
-  case OutputFormat::Json: writeJson(out, tree); break;
-  case OutputFormat::Tsv: writeTsv(out, tree); break;
-  }
-}
-
-int run(const Options& o) {
+ExitStatus run(const Options& o) {
   PhaseTimer timer(o.timings);
   // A destination that cannot be written is found before the input is read.
   if (!o.toStdout()) AtomicOutput::checkDestination(o.output);
-  InputTree tree = readInput(o);
+  InputTree tree = o.inputFormat->read(o);
   timer.lap("read");
   if (o.timings)
     for (const auto& [phase, seconds] : tree.readPhases) std::fprintf(stderr, "petalon:   %-7s %6.3f s\n", phase.c_str(), seconds);
@@ -92,18 +58,18 @@ int run(const Options& o) {
   if (o.toStdout()) {
     FdStreamBuf buf(1);
     std::ostream out(&buf);
-    writeOutput(out, tree, o);
+    o.outputFormat->write(out, tree, o);
     out.flush();
     if (!buf.flushAll() || out.bad()) throw std::runtime_error(std::string("standard output: write failed: ") + std::strerror(buf.errorNumber()));
   } else {
     AtomicOutput output(o.output);
-    writeOutput(output.stream(), tree, o);
+    o.outputFormat->write(output.stream(), tree, o);
     output.commit();
   }
   timer.lap("write");
   if (o.timings) std::fprintf(stderr, "petalon: %u nodes\n", tree.graph->numberOfNodes());
   keepUntilExit(std::move(tree));
-  return 0;
+  return ExitStatus::Success;
 }
 
 } // namespace
@@ -113,10 +79,10 @@ int main(int argc, char** argv) {
   ParseResult parsed = parseCommandLine(argc, argv);
   if (!parsed.options) {
     (parsed.toStderr ? std::cerr : std::cout) << parsed.message << std::flush;
-    return parsed.exitStatus;
+    return exitCode(parsed.exitStatus);
   }
   try {
-    return run(*parsed.options);
+    return exitCode(run(*parsed.options));
   } catch (const InputError& e) {
     std::cerr << "petalon: " << e.what() << std::endl;
   } catch (const LayoutError& e) {
@@ -126,5 +92,5 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     std::cerr << "petalon: " << e.what() << std::endl;
   }
-  return 1;
+  return exitCode(ExitStatus::BadInput);
 }

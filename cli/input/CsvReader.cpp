@@ -1,4 +1,5 @@
 #include "cli/input/CsvReader.h"
+#include "cli/input/InputTreeSetup.h"
 #include "cli/input/InputFile.h"
 
 #include <fcntl.h>
@@ -50,12 +51,7 @@ public:
 
   InputTree read() {
     readHeader();
-    InputTree tree;
-    tree.source = source;
-    tree.weightKey = weightKey;
-    tree.graph.reset(vlm::newGraph());
-    tree.names = tree.graph->getLocalProperty<vlm::StringProperty>("name");
-    tree.weights = tree.graph->getLocalProperty<vlm::DoubleProperty>(weightKey);
+    InputTree tree = newInputTree(source, weightKey);
     auto clock = std::chrono::steady_clock::now();
     readRows();
     auto now = std::chrono::steady_clock::now();

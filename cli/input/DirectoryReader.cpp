@@ -1,4 +1,5 @@
 #include "cli/input/DirectoryReader.h"
+#include "cli/input/InputTreeSetup.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -193,13 +194,7 @@ private:
 } // namespace
 
 InputTree readDirectoryTree(const std::string& path, const DirectoryOptions& options, std::ostream& warnings) {
-  InputTree tree;
-  tree.source = path;
-  tree.weightKey = "size";
-  tree.fromDirectory = true;
-  tree.graph.reset(vlm::newGraph());
-  tree.names = tree.graph->getLocalProperty<vlm::StringProperty>("name");
-  tree.weights = tree.graph->getLocalProperty<vlm::DoubleProperty>("size");
+  InputTree tree = newInputTree(path, "size", true);
   Scanner(tree, options, warnings).scan(path);
   return tree;
 }

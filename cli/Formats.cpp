@@ -1,0 +1,111 @@
+#include "cli/Formats.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <iostream>
+
+#include "cli/Options.h"
+#include "cli/input/CsvReader.h"
+#include "cli/input/DirectoryReader.h"
+#include "cli/input/JsonReader.h"
+#include "cli/output/JsonWriter.h"
+#include "cli/output/SvgWriter.h"
+#include "cli/output/TsvWriter.h"
+
+namespace petalon {
+
+namespace {
+
+constexpr std::string_view WEIGHTED_INPUT_OPTIONS[] = {"--weight"};
+constexpr std::string_view DIRECTORY_OPTIONS[] = {"--apparent-size", "--one-file-system"};
+constexpr std::string_view PICTURE_OPTIONS[] = {"--max-depth", "--min-angle", "--no-labels", "--title"};
+
+const Format FORMATS[] = {
+    {"json", Direction::Input, {"json"}, "JSON", WEIGHTED_INPUT_OPTIONS,
+     [](const Options& o) { return readJsonFile(o.input, o.weightKey); }},
+    {"csv", Direction::Input, {"csv"}, "CSV", WEIGHTED_INPUT_OPTIONS,
+     [](const Options& o) { return readCsvFile(o.input, ',', o.weightKey); }},
+    {"tsv", Direction::Input, {"tsv", "tab"}, "TSV", WEIGHTED_INPUT_OPTIONS,
+     [](const Options& o) { return readCsvFile(o.input, '\t', o.weightKey); }},
+    {"dir", Direction::Input, {}, "a directory", DIRECTORY_OPTIONS,
+     [](const Options& o) {
+       DirectoryOptions d = o.directory;
+       d.showProgress = ::isatty(2) != 0;
+       return readDirectoryTree(o.input, d, std::cerr);
+     }},
+
+    {"svg", Direction::Output, {"svg"}, "SVG", PICTURE_OPTIONS, nullptr,
+     [](std::ostream& out, const InputTree& tree, const Options& o) { writeSvg(out, tree, o.svg); }},
+    {"json", Direction::Output, {"json"}, "JSON", {}, nullptr,
+     [](std::ostream& out, const InputTree& tree, const Options&) { writeJson(out, tree); }},
+    {"tsv", Direction::Output, {"tsv"}, "TSV", {}, nullptr,
+     [](std::ostream& out, const InputTree& tree, const Options&) { writeTsv(out, tree); }},
+};
+
+bool endsWithExtension(std::string_view path, std::string_view ext) {
+  if (path.size() <= ext.size() || path[path.size() - ext.size() - 1] != '.') return false;
+  const std::string_view tail = path.substr(path.size() - ext.size());
+  if (tail.find('/') != std::string_view::npos) return false;
+  return std::equal(tail.begin(), tail.end(), ext.begin(),
+                    [](char a, char b) { return (a >= 'A' && a <= 'Z' ? char(a - 'A' + 'a') : a) == b; });
+}
+
+// "a", "a and b", "a, b and c".
+std::string joined(const std::vector<std::string_view>& parts, std::string_view join, std::string_view lastJoin) {
+  std::string s;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) s += i + 1 == parts.size() ? lastJoin : join;
+    s += parts[i];
+  }
+  return s;
+}
+
+} // namespace
+
+std::span<const Format> formats() { return FORMATS; }
+
+const Format* findFormat(Direction direction, std::string_view name) {
+  for (const Format& f : FORMATS)
+    if (f.direction == direction && f.name == name) return &f;
+  return nullptr;
+}
+
+const Format* formatForPath(Direction direction, std::string_view path) {
+  const Format* best = nullptr;
+  std::size_t bestLength = 0;
+  for (const Format& f : FORMATS) {
+    if (f.direction != direction) continue;
+    for (std::string_view ext : f.extensions)
+      if (ext.size() > bestLength && endsWithExtension(path, ext)) {
+        best = &f;
+        bestLength = ext.size();
+      }
+  }
+  return best;
+}
+
+std::string formatNames(Direction direction, std::string_view join, std::string_view lastJoin) {
+  std::vector<std::string_view> names;
+  for (const Format& f : FORMATS)
+    if (f.direction == direction) names.push_back(f.name);
+  return joined(names, join, lastJoin);
+}
+
+bool takesOption(const Format& format, std::string_view option) {
+  return std::find(format.options.begin(), format.options.end(), option) != format.options.end();
+}
+
+std::string formatsTaking(std::string_view option) {
+  std::vector<std::string_view> labels;
+  Direction direction = Direction::Input;
+  for (const Format& f : FORMATS)
+    if (takesOption(f, option)) {
+      labels.push_back(f.label);
+      direction = f.direction;
+    }
+  const char* noun = direction == Direction::Input ? " input" : " output";
+  return joined(labels, ", ", " and ") + noun + (labels.size() > 1 ? "s" : "");
+}
+
+} // namespace petalon

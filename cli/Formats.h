@@ -1,0 +1,48 @@
+#pragma once
+
+#include <initializer_list>
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "cli/InputTree.h"
+
+namespace petalon {
+
+struct Options;
+
+enum class Direction { Input, Output };
+
+// One kind of input or output the command knows. The table of them (formats()) is the only
+// list: option parsing, guessing by extension, the "does not apply" checks and main read it.
+struct Format {
+  using Read = InputTree (*)(const Options&);
+  using Write = void (*)(std::ostream&, const InputTree&, const Options&);
+
+  std::string_view name; // as --input-format / --format take it
+  Direction direction;
+  // Lower-case name endings without the leading dot, longest match wins ("ncdu.json" over "json").
+  std::initializer_list<std::string_view> extensions;
+  // What messages call it: "SVG" in "applies only to SVG output".
+  std::string_view label;
+  // Long options that only make sense with this format; others give a usage error.
+  std::span<const std::string_view> options;
+  Read read = nullptr;   // inputs
+  Write write = nullptr; // outputs
+};
+
+std::span<const Format> formats();
+
+// The format of that name and direction, or null.
+const Format* findFormat(Direction direction, std::string_view name);
+// The format whose extension ends path (the longest such), or null.
+const Format* formatForPath(Direction direction, std::string_view path);
+// "svg, json or tsv" (or "svg|json|tsv" with "|" and "|"): one direction's format names.
+std::string formatNames(Direction direction, std::string_view join = ", ", std::string_view lastJoin = " or ");
+// Whether the option is one of the format's own.
+bool takesOption(const Format& format, std::string_view option);
+// "SVG output" / "JSON, CSV and TSV inputs": the formats that take the option.
+std::string formatsTaking(std::string_view option);
+
+} // namespace petalon

@@ -1,0 +1,18 @@
+#include "cli/input/InputTreeSetup.h"
+
+#include <utility>
+
+namespace petalon {
+
+InputTree newInputTree(std::string source, std::string weightKey, bool fromDirectory) {
+  InputTree tree;
+  tree.source = std::move(source);
+  tree.weightKey = std::move(weightKey);
+  tree.fromDirectory = fromDirectory;
+  tree.graph.reset(vlm::newGraph());
+  tree.names = tree.graph->getLocalProperty<vlm::StringProperty>("name");
+  tree.weights = tree.graph->getLocalProperty<vlm::DoubleProperty>(tree.weightKey);
+  return tree;
+}
+
+} // namespace petalon
