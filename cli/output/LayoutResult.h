@@ -6,17 +6,18 @@
 #include "host/IntegerProperty.h"
 #include "host/LayoutProperty.h"
 #include "host/SizeProperty.h"
+#include "plugin/ViewPropertyNames.h"
 
 namespace petalon {
 
 // The properties a layout run leaves on the graph, each null when absent or of another type.
 struct LayoutResult {
   explicit LayoutResult(const vlm::Graph& g)
-      : polygons(find<vlm::CoordVectorProperty>(g, "viewPolygonCoords")),
-        labelPaths(find<vlm::CoordVectorProperty>(g, "viewLabelPaths")),
-        labelSizes(find<vlm::DoubleVectorProperty>(g, "viewLabelPathsSize")),
-        layout(find<vlm::LayoutProperty>(g, "viewLayout")), size(find<vlm::SizeProperty>(g, "viewSize")),
-        shape(find<vlm::IntegerProperty>(g, "viewShape")) {}
+      : polygons(find<vlm::CoordVectorProperty>(g, view::polygonCoords)),
+        labelPaths(find<vlm::CoordVectorProperty>(g, view::labelPaths)),
+        labelSizes(find<vlm::DoubleVectorProperty>(g, view::labelPathsSize)),
+        layout(find<vlm::LayoutProperty>(g, view::layout)), size(find<vlm::SizeProperty>(g, view::size)),
+        shape(find<vlm::IntegerProperty>(g, view::shape)) {}
 
   const vlm::CoordVectorProperty* polygons;
   const vlm::CoordVectorProperty* labelPaths;

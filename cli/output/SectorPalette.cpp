@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace petalon {
 
 namespace {
 
-constexpr double PI = 3.141592653589793;
+constexpr double PI = std::numbers::pi;
 // The first branch (starting at the top, going clockwise) gets this hue; the rest follow round.
 constexpr double FIRST_HUE = 250.0;
 
@@ -68,6 +69,13 @@ const SectorPalette::Hex& SectorPalette::fill(unsigned depth, double hueDegrees)
   int hue = static_cast<int>(std::lround(normalisedHue(hueDegrees)));
   if (hue >= 360 || hue < 0) hue = 0; // also NaN
   return table[level * 360 + static_cast<unsigned>(hue)];
+}
+
+const SectorPalette::Hex& SectorPalette::sectorFill(unsigned depth, std::size_t branch, std::size_t branchCount,
+                                                    const SectorShare& first, const SectorShare& own) const {
+  const double mid = (own.start + own.end) / 2;
+  const double place = first.width() > 0 ? (mid - first.start) / first.width() - 0.5 : 0.0;
+  return fill(depth, branchHue(branch, branchCount) + 2 * hueSpread(branchCount) * place);
 }
 
 const SectorPalette::Hex& SectorPalette::rootFill() {

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "cli/output/SectorShare.h"
+
 namespace petalon {
 
 // Fill colours of the sunburst: every first-level branch has its own hue, lighter and softer with
@@ -17,6 +19,11 @@ public:
 
   // depth >= 1; hueDegrees in any range (taken modulo 360).
   const Hex& fill(unsigned depth, double hueDegrees) const;
+  // The colour rule: a sector below the root takes the hue of its first-level branch (number
+  // `branch` of `branchCount`, spanning `first` of the circle), moved within the branch's spread
+  // by where its own span's middle lies in the branch, and the lightness of its depth.
+  const Hex& sectorFill(unsigned depth, std::size_t branch, std::size_t branchCount, const SectorShare& first,
+                        const SectorShare& own) const;
   // The root's ring: a neutral grey, so that the branches stand out around it.
   static const Hex& rootFill();
 

@@ -1,16 +1,18 @@
 #include "cli/output/SvgWriter.h"
-#include "cli/output/LayoutResult.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cli/output/LayoutResult.h"
 #include "cli/output/NumberFormat.h"
 #include "cli/output/OutputBuffer.h"
 #include "cli/output/SectorPalette.h"
+#include "cli/output/SectorShare.h"
 #include "cli/output/TextEscape.h"
 #include "cli/output/TreeIndex.h"
 #include "host/CoordVectorProperty.h"
@@ -20,8 +22,8 @@ namespace petalon {
 
 namespace {
 
-constexpr double PI = 3.141592653589793;
-constexpr double TWO_PI = 6.283185307179586;
+constexpr double PI = std::numbers::pi;
+constexpr double TWO_PI = 2 * std::numbers::pi;
 // Coordinates to two decimals: a hundredth of a unit is a tenth of a pixel or less at any
 // sensible picture size, and it keeps a million-sector file compact.
 constexpr int COORD_DECIMALS = 2;
@@ -166,70 +168,68 @@ bool placeLabel(const std::vector<vlm::Coord>& path, const std::vector<double>* 
   return true;
 }
 
-} // namespace
+// What the picture holds, decided before anything is written.
+struct DrawPlan {
+  enum State : std::uint8_t { HIDDEN, DRAWN, NARROW };
+  std::vector<std::uint8_t> state; // by node id
+  std::size_t leftOut = 0;         // sectors left out for their narrowness, with their subtrees
+  double reach = 1;                // how far the drawn sectors reach from the centre
+};
 
-void writeSvg(std::ostream& out, const InputTree& tree, const SvgOptions& options) {
-  static const std::vector<vlm::Coord> NO_POINTS;
-  static const std::string NO_NAME;
-  const vlm::Graph& graph = *tree.graph;
-  const TreeIndex index(graph);
-  const LayoutResult result(graph);
-  const auto* polygons = result.polygons;
-  const auto* labelPaths = result.labelPaths;
-  const auto* labelSizes = result.labelSizes;
-  const auto* layout = result.layout;
-  const auto* sizes = result.size;
-  const bool boxes = layout && sizes;
-  const auto polygonOf = [&](std::uint32_t id) -> const std::vector<vlm::Coord>& {
-    return polygons ? polygons->getNodeValue(vlm::node(id)) : NO_POINTS;
-  };
-  const auto nameOf = [&](std::uint32_t id) -> const std::string& {
+// The sectors of one laid-out tree and what the writer needs of them.
+struct Sectors {
+  const InputTree& tree;
+  const TreeIndex index;
+  const LayoutResult result;
+  const std::vector<SectorShare> shares;
+
+  explicit Sectors(const InputTree& t)
+      : tree(t), index(*t.graph), result(*t.graph),
+        shares(t.weights ? sectorShares(index, *t.weights) : std::vector<SectorShare>(index.idCount())) {}
+
+  const std::vector<vlm::Coord>& polygon(std::uint32_t id) const {
+    static const std::vector<vlm::Coord> NO_POINTS;
+    return result.polygons ? result.polygons->getNodeValue(vlm::node(id)) : NO_POINTS;
+  }
+  const std::string& name(std::uint32_t id) const {
+    static const std::string NO_NAME;
     return tree.names ? tree.names->getNodeValue(vlm::node(id)) : NO_NAME;
-  };
-  const auto weightOf = [&](std::uint32_t id) { return tree.weights ? tree.weights->getNodeValue(vlm::node(id)) : 1.0; };
+  }
+  double weight(std::uint32_t id) const { return tree.weights ? tree.weights->getNodeValue(vlm::node(id)) : 1.0; }
+};
 
-  // First pass: which sectors are drawn, where each starts (as a share of the circle), which
-  // first-level branch it belongs to, and how far the drawing reaches.
-  enum : std::uint8_t { HIDDEN, DRAWN, NARROW };
-  const std::vector<std::uint32_t>& order = index.preorder();
-  const std::size_t ids = index.idCount();
-  std::vector<std::uint8_t> state(ids, HIDDEN);
-  std::vector<double> start(ids, 0.0);
-  std::vector<std::uint32_t> branch(ids, 0);
+// Which sectors are drawn (within the depth, wide enough, with a polygon) and how far they reach.
+DrawPlan planDrawing(const Sectors& sectors, const SvgOptions& options) {
+  const TreeIndex& index = sectors.index;
+  const auto* layout = sectors.result.layout;
+  const auto* sizes = sectors.result.size;
+  const bool boxes = layout && sizes;
+  DrawPlan plan;
+  plan.state.assign(index.idCount(), DrawPlan::HIDDEN);
   const std::uint32_t root = index.root();
-  const double rootWeight = root == TreeIndex::NONE ? 1.0 : weightOf(root);
-  const std::size_t branchCount = root == TreeIndex::NONE ? 0 : index.children(root).size();
   const auto deeperThanDrawn = [&](std::uint32_t id) {
     return options.maxDepth >= 0 && index.depth(id) > static_cast<std::uint32_t>(options.maxDepth);
   };
-  std::size_t leftOut = 0;
   double reach = 0;
-  for (std::uint32_t id : order) {
-    double cursor = start[id];
-    std::uint32_t k = 0;
-    for (std::uint32_t child : index.children(id)) {
-      start[child] = cursor;
-      cursor += weightOf(child) / rootWeight;
-      branch[child] = id == root ? k++ : branch[id];
-    }
+  for (std::uint32_t id : index.preorder()) {
     const std::uint32_t parent = index.parent(id);
-    const std::uint8_t above = parent == TreeIndex::NONE ? std::uint8_t(DRAWN) : state[parent];
-    if (above != DRAWN || deeperThanDrawn(id)) {
+    const std::uint8_t above = parent == TreeIndex::NONE ? std::uint8_t(DrawPlan::DRAWN) : plan.state[parent];
+    if (above != DrawPlan::DRAWN || deeperThanDrawn(id)) {
       // Below a sector left out for its narrowness, and within the drawn depth: left out too.
-      if (above == NARROW && !deeperThanDrawn(id)) {
-        state[id] = NARROW;
-        ++leftOut;
+      if (above == DrawPlan::NARROW && !deeperThanDrawn(id)) {
+        plan.state[id] = DrawPlan::NARROW;
+        ++plan.leftOut;
       }
       continue;
     }
-    if (id != root && weightOf(id) / rootWeight * TWO_PI < options.minAngle) {
-      state[id] = NARROW;
-      ++leftOut;
+    if (id != root && sectors.shares[id].width() * TWO_PI < options.minAngle) {
+      plan.state[id] = DrawPlan::NARROW;
+      ++plan.leftOut;
       continue;
     }
-    const std::vector<vlm::Coord>& poly = polygonOf(id);
+    const std::vector<vlm::Coord>& poly = sectors.polygon(id);
     if (poly.empty()) continue;
-    state[id] = DRAWN;
+    plan.state[id] = DrawPlan::DRAWN;
     if (boxes) {
       // The polygon's bounding box, as the layout left it: a dense array, much faster to scan
       // than a million separately stored polygons.
@@ -244,21 +244,39 @@ void writeSvg(std::ostream& out, const InputTree& tree, const SvgOptions& option
           reach = std::max(reach, std::max(std::fabs(double(c[0])), std::fabs(double(c[1]))));
     }
   }
-  if (reach == 0) reach = 1;
+  plan.reach = reach == 0 ? 1 : reach;
+  return plan;
+}
 
-  // The picture: square, centred on the centre of the rings, with room for title and caption.
-  const bool hasTitle = !options.title.empty();
-  const bool hasCaption = leftOut > 0;
-  const double titleFont = reach * 0.06, captionFont = reach * 0.032;
-  double half = reach * (1 + MARGIN_SHARE);
-  half += std::max(hasTitle ? titleFont * 1.6 : 0.0, hasCaption ? captionFont * 1.8 : 0.0);
-  half = std::ceil(half * 100) / 100; // as written, so that the view box stays exactly centred
-  const double minFont = 2 * half * MIN_FONT_SHARE;
+// Each drawn sector's fill, by node id (null where nothing is drawn).
+std::vector<const SectorPalette::Hex*> chooseColours(const Sectors& sectors, const DrawPlan& plan, const SectorPalette& palette) {
+  const TreeIndex& index = sectors.index;
+  std::vector<const SectorPalette::Hex*> fills(index.idCount(), nullptr);
+  const std::uint32_t root = index.root();
+  if (root == TreeIndex::NONE) return fills;
+  const auto branches = index.children(root);
+  std::vector<std::uint32_t> branch(index.idCount(), 0); // which first-level branch a node is in
+  for (std::uint32_t k = 0; k < branches.size(); ++k) branch[branches[k]] = k;
+  for (std::uint32_t id : index.preorder()) {
+    const std::uint32_t parent = index.parent(id);
+    if (parent != TreeIndex::NONE && parent != root) branch[id] = branch[parent];
+    if (plan.state[id] != DrawPlan::DRAWN) continue;
+    if (id == root) {
+      fills[id] = &SectorPalette::rootFill();
+      continue;
+    }
+    const SectorShare& first = sectors.shares[branches[branch[id]]];
+    const SectorShare& own = sectors.shares[id];
+    fills[id] = &palette.sectorFill(index.depth(id), branch[id], branches.size(), first, own);
+  }
+  return fills;
+}
 
-  OutputBuffer ob(out);
+// The opening of the document: the square view box centred on the rings, the background, the
+// title for tools, and the group every sector is drawn in.
+void writeOpening(OutputBuffer& ob, double half, const SvgOptions& options) {
   std::string head;
-  head += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-          "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" viewBox=\"";
+  head += "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" viewBox=\"";
   appendNumber(head, -half);
   head += ' ';
   appendNumber(head, -half);
@@ -267,7 +285,7 @@ void writeSvg(std::ostream& out, const InputTree& tree, const SvgOptions& option
   head += ' ';
   appendNumber(head, 2 * half);
   head += "\" width=\"800\" height=\"800\" font-family=\"Helvetica, Arial, sans-serif\">\n";
-  if (hasTitle) {
+  if (!options.title.empty()) {
     head += "<title>";
     appendXmlEscaped(head, options.title);
     head += "</title>\n";
@@ -284,36 +302,27 @@ void writeSvg(std::ostream& out, const InputTree& tree, const SvgOptions& option
   appendNumber(head, 2 * half * STROKE_SHARE, 3);
   head += "\" stroke-linejoin=\"round\">\n";
   ob << head;
+}
 
-  // Second pass: one path per drawn sector with its tooltip; labels are gathered on the way and
-  // drawn on top of all sectors.
-  const SectorPalette palette;
-  const double spread = SectorPalette::hueSpread(branchCount);
+// One path per drawn sector with its tooltip (the path from the root and the weight).
+void writeSectors(OutputBuffer& ob, const Sectors& sectors, const DrawPlan& plan,
+                  const std::vector<const SectorPalette::Hex*>& fills) {
+  const TreeIndex& index = sectors.index;
+  const InputTree& tree = sectors.tree;
   std::string fullPath; // the escaped names from the root down to the current node
   std::vector<std::size_t> pathEnd; // fullPath's length after each level's name
-  std::string defs, texts;
-  for (std::uint32_t id : order) {
-    if (state[id] != DRAWN) continue;
+  for (std::uint32_t id : index.preorder()) {
+    if (plan.state[id] != DrawPlan::DRAWN) continue;
     const std::uint32_t depth = index.depth(id);
-    const std::string& name = nameOf(id);
     fullPath.resize(depth == 0 ? 0 : pathEnd[depth - 1]);
     if (depth > 0 && (fullPath.empty() || fullPath.back() != '/')) fullPath += '/';
-    appendXmlEscaped(fullPath, name);
+    appendXmlEscaped(fullPath, sectors.name(id));
     if (pathEnd.size() <= depth) pathEnd.resize(depth + 1);
     pathEnd[depth] = fullPath.size();
-    const std::vector<vlm::Coord>& poly = polygonOf(id);
+    const std::vector<vlm::Coord>& poly = sectors.polygon(id);
     if (!finitePoints(poly)) continue; // only non-finite weights make these
 
-    const SectorPalette::Hex* fill = &SectorPalette::rootFill();
-    if (id != root) {
-      const std::uint32_t b = branch[id];
-      const std::uint32_t first = index.children(root)[b];
-      const double branchWidth = weightOf(first) / rootWeight;
-      const double mid = start[id] + weightOf(id) / rootWeight / 2;
-      const double place = branchWidth > 0 ? (mid - start[first]) / branchWidth - 0.5 : 0.0;
-      fill = &palette.fill(depth, SectorPalette::branchHue(b, branchCount) + 2 * spread * place);
-    }
-
+    const SectorPalette::Hex* fill = fills[id];
     char* p = ob.reserve(32 + poly.size() * 2 * (MAX_NUMBER_CHARS + 1));
     p = put(p, "<path d=\"M");
     p = putCoord(p, poly[0][0], false);
@@ -328,7 +337,7 @@ void writeSvg(std::ostream& out, const InputTree& tree, const SvgOptions& option
     p += fill->size();
     // A sector that goes all the way round has a seam where its two arcs meet; no separator
     // belongs there.
-    if (weightOf(id) >= rootWeight * (1 - 1e-9)) {
+    if (sectors.shares[id].width() >= 1 - 1e-9) {
       p = put(p, "\" stroke=\"none");
     }
     ob.commit(put(p, "\"><title>"));
@@ -345,25 +354,36 @@ void writeSvg(std::ostream& out, const InputTree& tree, const SvgOptions& option
     if (tree.weights) {
       p = ob.reserve(MAX_NUMBER_CHARS + 4);
       p = put(p, ": ");
-      p = tree.fromDirectory ? formatBytes(p, weightOf(id)) : formatShortest(p, weightOf(id));
+      p = tree.fromDirectory ? formatBytes(p, sectors.weight(id)) : formatShortest(p, sectors.weight(id));
       ob.commit(p);
     }
     ob << "</title></path>\n";
-
-    if (options.labels && labelPaths)
-      placeLabel(labelPaths->getNodeValue(vlm::node(id)), labelSizes ? &labelSizes->getNodeValue(vlm::node(id)) : nullptr,
-                 name, id == root ? ROOT_FONT_SCALE : FONT_SCALE, minFont, id, defs, texts);
   }
   ob << "</g>\n";
+}
 
-  if (!texts.empty()) {
-    ob << "<defs>\n" << std::string_view(defs) << "</defs>\n";
-    ob << "<g fill=\"#1f1f1f\" text-anchor=\"middle\" dominant-baseline=\"central\" pointer-events=\"none\">\n";
-    ob << std::string_view(texts) << "</g>\n";
+// The names of the drawn sectors that have room for them, on top of all sectors.
+void writeLabels(OutputBuffer& ob, const Sectors& sectors, const DrawPlan& plan, double minFont) {
+  const auto* labelPaths = sectors.result.labelPaths;
+  const auto* labelSizes = sectors.result.labelSizes;
+  if (!labelPaths) return;
+  std::string defs, texts;
+  for (std::uint32_t id : sectors.index.preorder()) {
+    if (plan.state[id] != DrawPlan::DRAWN || !finitePoints(sectors.polygon(id))) continue;
+    placeLabel(labelPaths->getNodeValue(vlm::node(id)), labelSizes ? &labelSizes->getNodeValue(vlm::node(id)) : nullptr,
+               sectors.name(id), id == sectors.index.root() ? ROOT_FONT_SCALE : FONT_SCALE, minFont, id, defs, texts);
   }
+  if (texts.empty()) return;
+  ob << "<defs>\n" << std::string_view(defs) << "</defs>\n";
+  ob << "<g fill=\"#1f1f1f\" text-anchor=\"middle\" dominant-baseline=\"central\" pointer-events=\"none\">\n";
+  ob << std::string_view(texts) << "</g>\n";
+}
 
+// The visible title and the caption that counts what was left out, and the document's end.
+void writeCaption(OutputBuffer& ob, const DrawPlan& plan, const SvgOptions& options, double half, double titleFont,
+                  double captionFont) {
   std::string tail;
-  if (hasTitle) {
+  if (!options.title.empty()) {
     tail += "<text x=\"0\" y=\"";
     appendNumber(tail, -half + titleFont * 1.15);
     tail += "\" font-size=\"";
@@ -372,21 +392,47 @@ void writeSvg(std::ostream& out, const InputTree& tree, const SvgOptions& option
     appendXmlEscaped(tail, options.title);
     tail += "</text>\n";
   }
-  if (hasCaption) {
+  if (plan.leftOut > 0) {
     tail += "<text x=\"0\" y=\"";
     appendNumber(tail, half - captionFont * 0.8);
     tail += "\" font-size=\"";
     appendNumber(tail, captionFont, 3);
     tail += "\" text-anchor=\"middle\" fill=\"#595959\">";
     char buf[MAX_NUMBER_CHARS];
-    tail.append(buf, formatUnsigned(buf, leftOut));
-    tail += leftOut == 1 ? " sector narrower than " : " sectors narrower than ";
+    tail.append(buf, formatUnsigned(buf, plan.leftOut));
+    tail += plan.leftOut == 1 ? " sector narrower than " : " sectors narrower than ";
     tail.append(buf, formatShortest(buf, options.minAngle));
     tail += " rad not shown</text>\n";
   }
   tail += "</svg>\n";
   ob << tail;
+}
+
+} // namespace
+
+void writeSvgElement(std::ostream& out, const InputTree& tree, const SvgOptions& options) {
+  const Sectors sectors(tree);
+  const DrawPlan plan = planDrawing(sectors, options);
+  const SectorPalette palette;
+  const auto fills = chooseColours(sectors, plan, palette);
+
+  // The picture: square, centred on the centre of the rings, with room for title and caption.
+  const double titleFont = plan.reach * 0.06, captionFont = plan.reach * 0.032;
+  double half = plan.reach * (1 + MARGIN_SHARE);
+  half += std::max(options.title.empty() ? 0.0 : titleFont * 1.6, plan.leftOut > 0 ? captionFont * 1.8 : 0.0);
+  half = std::ceil(half * 100) / 100; // as written, so that the view box stays exactly centred
+
+  OutputBuffer ob(out);
+  writeOpening(ob, half, options);
+  writeSectors(ob, sectors, plan, fills);
+  if (options.labels) writeLabels(ob, sectors, plan, 2 * half * MIN_FONT_SHARE);
+  writeCaption(ob, plan, options, half, titleFont, captionFont);
   ob.flush();
+}
+
+void writeSvg(std::ostream& out, const InputTree& tree, const SvgOptions& options) {
+  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  writeSvgElement(out, tree, options);
 }
 
 } // namespace petalon

@@ -14,7 +14,9 @@ struct SvgOptions {
   std::string title;
 };
 
-// Draws the laid-out tree (the run's "viewPolygonCoords", "viewLabelPaths", "viewLabelPathsSize").
+// Draws the laid-out tree (its polygons, label paths and label sizes) as an SVG document.
 void writeSvg(std::ostream& out, const InputTree& tree, const SvgOptions& options);
+// The same drawing as a bare <svg> element, without the XML declaration, for embedding in a page.
+void writeSvgElement(std::ostream& out, const InputTree& tree, const SvgOptions& options);
 
 } // namespace petalon

@@ -6,12 +6,13 @@
 #include "cli/output/OutputBuffer.h"
 #include "cli/output/TextEscape.h"
 #include "cli/output/TreeIndex.h"
+#include "plugin/ViewPropertyNames.h"
 
 namespace petalon {
 
 namespace {
 
-const char* const VECTOR_COLUMNS[] = {"viewPolygonCoords", "viewLabelPaths", "viewLabelPathsSize"};
+const char* const VECTOR_COLUMNS[] = {view::polygonCoords, view::labelPaths, view::labelPathsSize};
 
 } // namespace
 
