@@ -1,5 +1,12 @@
 #pragma once
 
+// Where the command's two sides meet. Readers in cli/input/ (a JSON hierarchy, a CSV or TSV
+// table, a directory scan) each fill an InputTree: a graph, a "name" per node and the leaf
+// weights. The layout plug-in then adds its drawing to the same graph as properties (their names
+// in plugin/ViewPropertyNames.h). Writers in cli/output/ (SVG, the layout's JSON and TSV) read
+// the graph and those properties and nothing else. cli/Formats.cpp lists every reader and
+// writer in one table.
+
 #include <memory>
 #include <string>
 #include <utility>

@@ -1,11 +1,9 @@
 // petalon: reads a tree, lays it out with the Petalon plug-in and writes a sunburst.
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
-#include <optional>
 
 #include "cli/ExitStatus.h"
 #include "cli/Formats.h"

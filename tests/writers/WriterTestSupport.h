@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/InputTree.h"
+#include "cli/input/InputTreeSetup.h"
 #include "cli/input/JsonReader.h"
 #include "cli/PluginRunner.h"
 #include "host/CoordVectorProperty.h"
@@ -19,10 +20,7 @@ namespace writertest {
 // A tree from a parent list (-1 for the root, parents before children), with names and weights.
 inline petalon::InputTree makeTree(const std::vector<int>& parents, const std::vector<std::string>& names,
                                    const std::vector<double>& weights) {
-  petalon::InputTree tree;
-  tree.graph.reset(vlm::newGraph());
-  tree.names = tree.graph->getLocalProperty<vlm::StringProperty>("name");
-  tree.weights = tree.graph->getLocalProperty<vlm::DoubleProperty>("size");
+  petalon::InputTree tree = petalon::newInputTree("test", "size");
   std::vector<vlm::node> nodes;
   for (std::size_t i = 0; i < parents.size(); ++i) {
     nodes.push_back(tree.graph->addNode());
