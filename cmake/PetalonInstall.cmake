@@ -13,19 +13,15 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/host/ DESTINATION ${CMAKE_INSTALL_INCLUD
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/properties/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/petalon/properties
   FILES_MATCHING PATTERN "*.h" PATTERN "*.cxx")
 
-if(TARGET petalon)
-  file(RELATIVE_PATH _petalon_bin_to_lib ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
-  set_target_properties(petalon PROPERTIES INSTALL_RPATH "$ORIGIN/${_petalon_bin_to_lib}")
-  install(TARGETS petalon RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+file(RELATIVE_PATH _petalon_bin_to_lib ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
+set_target_properties(petalon PROPERTIES INSTALL_RPATH "$ORIGIN/${_petalon_bin_to_lib}")
+install(TARGETS petalon RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The module installs itself to <libdir>/petalon; it needs libvelmora from the library folder.
+file(RELATIVE_PATH _petalon_module_to_lib ${CMAKE_INSTALL_FULL_LIBDIR}/petalon ${CMAKE_INSTALL_FULL_LIBDIR})
+if(_petalon_module_to_lib STREQUAL "")
+  set(_petalon_module_to_lib ".")
 endif()
-if(TARGET petalon-plugin)
-  # The module installs itself to <libdir>/petalon; it needs libvelmora from the library folder.
-  file(RELATIVE_PATH _petalon_module_to_lib ${CMAKE_INSTALL_FULL_LIBDIR}/petalon ${CMAKE_INSTALL_FULL_LIBDIR})
-  if(_petalon_module_to_lib STREQUAL "")
-    set(_petalon_module_to_lib ".")
-  endif()
-  set_target_properties(petalon-plugin PROPERTIES INSTALL_RPATH "$ORIGIN/${_petalon_module_to_lib}")
-endif()
+set_target_properties(petalon-plugin PROPERTIES INSTALL_RPATH "$ORIGIN/${_petalon_module_to_lib}")
 
 install(EXPORT PetalonTargets NAMESPACE Petalon:: DESTINATION ${PETALON_CMAKE_DIR} FILE PetalonTargets.cmake)
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/PetalonConfig.cmake.in

@@ -44,11 +44,11 @@ private:
   std::size_t count = 0;
 };
 
-// Class-level allocation through a per-thread RecycledBlocks; the address sanitizer build keeps
-// the plain allocation so that it still sees every use of a deleted iterator.
+// Class-level allocation through a per-thread RecycledBlocks; the sanitizer builds keep the plain
+// allocation so that AddressSanitizer still sees every use of a deleted iterator.
 template <typename Self>
 struct RecycledAllocation {
-#if !defined(__SANITIZE_ADDRESS__)
+#ifndef PETALON_SANITIZED
   static void* operator new(std::size_t size) {
     return size == sizeof(Self) ? blocks().take() : ::operator new(size);
   }

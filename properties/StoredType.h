@@ -7,14 +7,7 @@
 
 #include "Vector.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VLM_POOL_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VLM_POOL_ASAN 1
-#endif
-#endif
-#ifdef VLM_POOL_ASAN
+#ifdef PETALON_SANITIZED
 #include <sanitizer/asan_interface.h>
 #endif
 
@@ -82,15 +75,15 @@ class StoredValuePool {
   std::size_t _carved = 0;     // slots in all slabs
   Slot* _free = nullptr;
 
-  // Under AddressSanitizer slots not in use are poisoned (all but the free-list link), so that a
+  // In the sanitizer builds slots not in use are poisoned (all but the free-list link), so that a
   // read of a released value is caught even though its slab is still allocated.
   static void poison([[maybe_unused]] void* at, [[maybe_unused]] std::size_t bytes) {
-#ifdef VLM_POOL_ASAN
+#ifdef PETALON_SANITIZED
     ASAN_POISON_MEMORY_REGION(at, bytes);
 #endif
   }
   static void unpoison([[maybe_unused]] void* at, [[maybe_unused]] std::size_t bytes) {
-#ifdef VLM_POOL_ASAN
+#ifdef PETALON_SANITIZED
     ASAN_UNPOISON_MEMORY_REGION(at, bytes);
 #endif
   }

@@ -17,7 +17,6 @@
 extern char** environ;
 namespace fs = std::filesystem;
 
-#ifdef PETALON_EXE
 namespace {
 
 struct Outcome {
@@ -296,5 +295,3 @@ TEST_F(CommandTest, DeepCsvChainSucceeds) {
   Outcome o = run({in, "-o", (dir / "chain.tsv").string()});
   EXPECT_EQ(o.status, 0) << o.err;
 }
-
-#endif

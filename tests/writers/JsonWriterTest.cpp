@@ -178,7 +178,6 @@ TEST(JsonWriter, WithoutLayoutPropertiesTheKeysStayWithEmptyValues) {
   EXPECT_TRUE(isNull(n["shape"]));
 }
 
-#ifdef PETALON_PLUGIN_PATH
 TEST(JsonWriter, LaidOutTreeCarriesTheLayoutValuesBitForBit) {
   InputTree tree = writertest::layOut(R"({"name":"r","children":[{"name":"a","size":1},
       {"name":"b","children":[{"name":"c","size":2},{"name":"d","size":0.5}]}]})");
@@ -206,6 +205,5 @@ TEST(JsonWriter, LaidOutTreeCarriesTheLayoutValuesBitForBit) {
   EXPECT_EQ(num(doc["nodes"].at(0)["weight"]), 3.5); // the subtree sum
   EXPECT_EQ(num(doc["nodes"].at(2)["weight"]), 2.5);
 }
-#endif
 
 } // namespace

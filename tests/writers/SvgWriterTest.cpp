@@ -339,7 +339,6 @@ TEST(SvgWriter, TitleAndHostileNamesStayWellFormed) {
   EXPECT_DOUBLE_EQ(box[0], -box[2] / 2);
 }
 
-#ifdef PETALON_PLUGIN_PATH
 TEST(SvgWriter, LaidOutTreeDrawsEverySectorWithLabelsWhereTheyFit) {
   InputTree tree = writertest::layOut(R"({"name":"root","children":[
       {"name":"big","children":[{"name":"x","size":50},{"name":"y","size":30}]},
@@ -355,7 +354,6 @@ TEST(SvgWriter, LaidOutTreeDrawsEverySectorWithLabelsWhereTheyFit) {
   EXPECT_TRUE(labels.count("medium"));
   EXPECT_FALSE(labels.count("a-name-far-too-long-for-its-small-sector"));
 }
-#endif
 
 } // namespace
 

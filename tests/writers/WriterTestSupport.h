@@ -31,14 +31,12 @@ inline petalon::InputTree makeTree(const std::vector<int>& parents, const std::v
   return tree;
 }
 
-#ifdef PETALON_PLUGIN_PATH
 // A JSON hierarchy read and laid out as the command does it.
 inline petalon::InputTree layOut(std::string_view json, bool equalThickness = false) {
   petalon::InputTree tree = petalon::readJsonTree(json, "test.json", "size");
   petalon::runLayout(tree, equalThickness, PETALON_PLUGIN_PATH);
   return tree;
 }
-#endif
 
 inline vlm::CoordVectorProperty* polygons(petalon::InputTree& t) {
   return t.graph->getLocalProperty<vlm::CoordVectorProperty>("viewPolygonCoords");
