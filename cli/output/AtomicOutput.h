@@ -31,28 +31,51 @@ private:
   int failedErrno = 0;
 };
 
-// The output of a run: a temporary file in the destination's folder, renamed over the
-// destination only by commit(). Destroyed without commit (an error, an exception), it removes the
-// temporary file, so a failed run leaves nothing behind.
+// The output of a run. What the destination is decides how it is written:
+// - a regular file, or a name that does not exist yet, is replaced atomically: the picture goes
+//   into an unnamed temporary file in the destination's folder (O_TMPFILE) that is given a name
+//   only by commit(), so a failed or killed run leaves nothing behind. Where the file system has no
+//   unnamed files, a hidden named one is used instead, removed on error and on the fatal signals
+//   the process does not ignore (not on SIGKILL). A replaced file keeps its mode, and its owner and
+//   group where the caller may set them; another hard link to it keeps the old content. A
+//   symbolic link is followed: the file it points to is replaced, not the link.
+// - a FIFO, a character device, a socket, or one of the process's own descriptors
+//   (/dev/stdout, /dev/fd/N, a shell's >(...)) is opened and written directly.
+// - a folder or a block device is refused.
 class AtomicOutput {
 public:
-  // Throws std::runtime_error naming the path when the folder does not exist or is not writable.
-  explicit AtomicOutput(const std::string& path);
+  // How the temporary file of a replacement is made. Named is the fallback, chosen by the
+  // constructor when the unnamed kind is not available; tests ask for it to exercise it.
+  enum class Temporary { Unnamed, Named };
+
+  // Throws std::runtime_error naming the path when the destination cannot be written.
+  explicit AtomicOutput(const std::string& path, Temporary temporary = Temporary::Unnamed);
   ~AtomicOutput();
   AtomicOutput(const AtomicOutput&) = delete;
   AtomicOutput& operator=(const AtomicOutput&) = delete;
 
   std::ostream& stream() { return out; }
-  // Flushes, syncs to disk, closes and renames; throws std::runtime_error on failure.
+  // Flushes and closes, then gives the temporary file the destination's name. There is no fsync:
+  // other programs see either the old file or the whole new one, but a system crash soon after may
+  // leave the new one empty. Throws std::runtime_error on failure.
   void commit();
 
-  // Checks that the folder of path exists and is writable, without creating anything.
+  // Checks, without creating or opening anything, that path can be written: the destination's
+  // kind, its folder, the length of its name.
   static void checkDestination(const std::string& path);
 
 private:
+  void openReplacement(const std::string& folder, Temporary temporary);
+  void keepMetadata();
   void discard();
-  std::string path, tempPath;
+
+  std::string path;       // as given, for messages
+  std::string name;       // replacement: the destination's name in its folder
+  std::string tempName;   // replacement through a named temporary file
+  int folderFd = -1;      // replacement: the destination's folder
   int fd = -1;
+  bool existing = false;  // replacement of an existing file: its mode and owner below
+  unsigned existingMode = 0, existingUid = 0, existingGid = 0;
   std::unique_ptr<FdStreamBuf> buf;
   std::ostream out;
   bool committed = false;
