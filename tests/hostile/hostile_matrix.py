@@ -4,15 +4,24 @@ message names the file (and the place, where there is one), that nothing is left
 folder after a failure, that the input is untouched, that nothing crashed or tripped a sanitizer,
 and the peak resident memory. Prints one line per row; exits 1 if any row fails.
 
-Big inputs are generated into a temporary folder at run time."""
+Big inputs are generated into a temporary folder at run time. After the rows come the probes of
+the output: what the command does to the destination it writes (a FIFO, a device, a link, a file
+with its own mode) and what a signal leaves behind when it ends the run half-way."""
 import argparse
 import hashlib
 import json
 import os
 import re
+import resource
+import select
+import shutil
+import signal
+import socket
+import stat
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 from dataclasses import dataclass, field
 from pathlib import Path
@@ -215,6 +224,10 @@ ROWS = [
         check_output=nodes_named("f.txt")),
     Row("output folder missing", missing_folder, 1, [r"nope/deeper/t\.svg"]),
     Row("output folder not writable", read_only_folder, 1, [r"out/t\.svg", r"(?i)writ"], restricted=True),
+    Row("output name of 252 bytes", csv_file("t.csv", "id,parent,size\n1,,\n2,1,3\n", "a" * 247 + ".json"), 0,
+        output_name="a" * 247 + ".json"),
+    Row("output name of 256 bytes (refused before reading)",
+        csv_file("cut.json", '{"name":"r"', "x" * 252 + ".svg"), 1, [r"x{252}\.svg", r"(?i)too long"]),
     Row("unknown input format", json_file("u.json", '{"size":1}', ["--input-format", "xml"]), 2, [r"input-format"]),
 ]
 
@@ -329,6 +342,396 @@ def run_row(row: Row, petalon: str, base: Path, args) -> Optional[str]:
                 p.chmod(0o755)
 
 
+# Probes of the output ------------------------------------------------------------------------------
+# Each probe runs the command itself and returns None when it passes, else why it failed ("SKIP: ..."
+# when it cannot run here).
+
+SMALL_TREE = '{"name":"r","children":[{"name":"a","size":3},{"name":"b","size":1}]}'
+
+
+@dataclass
+class Probe:
+    name: str
+    run: Callable[[Path, argparse.Namespace], Optional[str]]
+
+
+def small_input(work: Path) -> str:
+    return write(work, "t.json", SMALL_TREE)
+
+
+def run_plain(argv: List[str], args, **kw):
+    """Runs argv to the end; returns (status, stderr text). A signal gives a negative status."""
+    r = subprocess.run(argv, stdin=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=args.timeout, **kw)
+    return r.returncode, r.stderr.decode(errors="replace")
+
+
+def run_problems(status: int, stderr: str, expected: int) -> List[str]:
+    problems = []
+    if SANITIZER_REPORT.search(stderr):
+        problems.append("sanitizer report")
+    if status != expected:
+        problems.append("exit status %d, expected %d" % (status, expected))
+    return problems
+
+
+def complete_svg(data: bytes) -> Optional[str]:
+    if b"<svg" in data[:512] and data.rstrip().endswith(b"</svg>"):
+        return None
+    return "not a complete SVG picture (%d bytes)" % len(data)
+
+
+def verdict(problems: List[str], stderr: str = "") -> Optional[str]:
+    if not problems:
+        return None
+    return "; ".join(problems) + ("\n    stderr: " + stderr.strip()[:600].replace("\n", "\n    ") if stderr.strip() else "")
+
+
+def kind_of(path: Path) -> str:
+    try:
+        mode = os.lstat(path).st_mode
+    except FileNotFoundError:
+        return "missing"
+    for test, name in ((stat.S_ISLNK, "symbolic link"), (stat.S_ISREG, "regular file"), (stat.S_ISFIFO, "FIFO"),
+                       (stat.S_ISSOCK, "socket"), (stat.S_ISCHR, "character device"), (stat.S_ISDIR, "folder")):
+        if test(mode):
+            return name
+    return "other"
+
+
+def fifo_destination(work: Path, args) -> Optional[str]:
+    fifo = work / "out" / "pipe.svg"
+    os.mkfifo(fifo)
+    # A reader that never blocks, so that a command which replaces the FIFO cannot hang the probe.
+    reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+    proc = subprocess.Popen([args.petalon, small_input(work), "--format", "svg", "-o", str(fifo)],
+                            stdin=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    data = bytearray()
+    deadline = time.monotonic() + args.timeout
+    try:
+        while time.monotonic() < deadline:
+            ready, _, _ = select.select([reader], [], [], 0.05)
+            chunk = os.read(reader, 1 << 16) if ready else b""
+            data += chunk
+            if not chunk:
+                if proc.poll() is not None:
+                    break
+                time.sleep(0.01)  # no writer yet: end of file repeats until one opens the FIFO
+    finally:
+        os.close(reader)
+        if proc.poll() is None:
+            proc.kill()
+    stderr = proc.communicate()[1].decode(errors="replace")
+    problems = run_problems(proc.returncode, stderr, 0)
+    if kind_of(fifo) != "FIFO":
+        problems.append("the FIFO was replaced by a %s" % kind_of(fifo))
+    why = complete_svg(bytes(data))
+    if why:
+        problems.append("the reader got " + why)
+    left = sorted(p.name for p in (work / "out").iterdir())
+    if left != ["pipe.svg"]:
+        problems.append("output folder holds %s" % left)
+    return verdict(problems, stderr)
+
+
+def socket_destination(work: Path, args) -> Optional[str]:
+    path = work / "out" / "sock.svg"
+    server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    server.bind(str(path))
+    server.listen(1)
+    server.settimeout(args.timeout)
+    received = bytearray()
+
+    def serve():
+        try:
+            conn, _ = server.accept()
+        except OSError:
+            return
+        with conn:
+            while True:
+                chunk = conn.recv(1 << 16)
+                if not chunk:
+                    break
+                received.extend(chunk)
+
+    thread = threading.Thread(target=serve, daemon=True)
+    thread.start()
+    status, stderr = run_plain([args.petalon, small_input(work), "-o", str(path)], args)
+    try:
+        server.shutdown(socket.SHUT_RDWR)  # wakes the accept if nothing connected
+    except OSError:
+        pass
+    thread.join(args.timeout)
+    server.close()
+    problems = run_problems(status, stderr, 0)
+    if kind_of(path) != "socket":
+        problems.append("the socket was replaced by a %s" % kind_of(path))
+    why = complete_svg(bytes(received))
+    if why:
+        problems.append("the listener got " + why)
+    return verdict(problems, stderr)
+
+
+def process_substitution(work: Path, args) -> Optional[str]:
+    if not shutil.which("bash") or not os.path.isdir("/dev/fd"):
+        return "SKIP: needs bash and /dev/fd"
+    got = work / "got.svg"
+    script = '"$1" "$2" --format svg -o >(cat > "$3"); status=$?; wait $!; exit $status'
+    status, stderr = run_plain(["bash", "-c", script, "bash", args.petalon, small_input(work), str(got)], args)
+    problems = run_problems(status, stderr, 0)
+    why = complete_svg(got.read_bytes()) if got.exists() else "nothing"
+    if why:
+        problems.append("the process substitution got " + why)
+    return verdict(problems, stderr)
+
+
+def through_symbolic_link(work: Path, args) -> Optional[str]:
+    target_folder = work / "target"
+    target_folder.mkdir()
+    (target_folder / "t.svg").write_text("old picture")
+    out_folder = work / "out"
+    os.symlink("../target/t.svg", out_folder / "link.svg")
+    os.symlink(str(target_folder / "new.svg"), out_folder / "dangling.svg")
+    problems, stderr = [], ""
+    for link, target in (("link.svg", "t.svg"), ("dangling.svg", "new.svg")):
+        status, stderr = run_plain([args.petalon, small_input(work), "-o", str(out_folder / link)], args)
+        problems += run_problems(status, stderr, 0)
+        if kind_of(out_folder / link) != "symbolic link":
+            problems.append("%s became a %s" % (link, kind_of(out_folder / link)))
+        why = complete_svg((target_folder / target).read_bytes()) if (target_folder / target).exists() else "missing"
+        if why:
+            problems.append("its target %s is %s" % (target, why))
+    for folder in (out_folder, target_folder):
+        hidden = [p.name for p in folder.iterdir() if p.name.startswith(".")]
+        if hidden:
+            problems.append("left behind: %s" % hidden)
+    return verdict(problems, stderr)
+
+
+def folder_destination(work: Path, args) -> Optional[str]:
+    (work / "out" / "pictures").mkdir()
+    os.symlink("pictures", work / "out" / "link")
+    problems, stderr = [], ""
+    for name in ("pictures", "link"):
+        status, stderr = run_plain([args.petalon, small_input(work), "--format", "svg", "-o", str(work / "out" / name)], args)
+        problems += run_problems(status, stderr, 1)
+        if not re.search(r"out/%s: .*folder" % name, stderr):
+            problems.append("no message that %s is a folder" % name)
+    if kind_of(work / "out" / "link") != "symbolic link" or list((work / "out" / "pictures").iterdir()):
+        problems.append("the folder or its link changed")
+    return verdict(problems, stderr)
+
+
+def keeps_mode_and_owner(work: Path, args) -> Optional[str]:
+    picture, other = work / "out" / "pic.svg", work / "out" / "other.svg"
+    picture.write_text("old picture")
+    picture.chmod(0o600)
+    owner = (os.getuid(), os.getgid())
+    if os.geteuid() == 0:
+        owner = (1234, 5678)
+        os.chown(picture, *owner)
+    os.link(picture, other)
+    status, stderr = run_plain([args.petalon, small_input(work), "-o", str(picture)], args)
+    problems = run_problems(status, stderr, 0)
+    st = picture.stat()
+    if stat.S_IMODE(st.st_mode) != 0o600:
+        problems.append("mode %o, expected 600" % stat.S_IMODE(st.st_mode))
+    if (st.st_uid, st.st_gid) != owner:
+        problems.append("owner %d:%d, expected %d:%d" % (st.st_uid, st.st_gid, *owner))
+    why = complete_svg(picture.read_bytes())
+    if why:
+        problems.append("the picture is " + why)
+    # Documented: a hard link is not followed; the other name keeps the old content.
+    if other.read_text() != "old picture":
+        problems.append("the other hard link changed")
+    return verdict(problems, stderr)
+
+
+NAMESPACE_SCRIPT = r'''
+set -eu
+[ ! -e /dev/.petalon-scratch ]
+mount -t tmpfs -o size=16m,mode=755 petalon-scratch /dev
+touch /dev/.petalon-scratch
+mknod -m 666 /dev/null c 1 3
+mknod -m 666 /dev/zero c 1 5
+mknod -m 666 /dev/urandom c 1 9
+ln -s /proc/self/fd /dev/fd
+ln -s /proc/self/fd/0 /dev/stdin
+ln -s /proc/self/fd/1 /dev/stdout
+ln -s /proc/self/fd/2 /dev/stderr
+status=0
+"$1" "$2" --format svg -o "$3" > "$4" || status=$?
+stat -c %F /dev/null /dev/stdout
+ls -A /dev | tr '\n' ' '
+exit $status
+'''
+
+
+def namespace_prefix() -> Optional[str]:
+    """Why a private mount namespace cannot be made here, or None when it can."""
+    if not shutil.which("unshare"):
+        return "unshare (util-linux) is not installed"
+    r = subprocess.run(["unshare", "--mount", "--propagation", "private", "true"], capture_output=True)
+    if r.returncode != 0:
+        return "cannot make a private mount namespace (unshare -m: %s)" % r.stderr.decode(errors="replace").strip()
+    return None
+
+
+def scratch_dev(destination: str):
+    """-o DESTINATION inside a private mount namespace whose /dev is a scratch tmpfs: the machine's
+    own /dev is never written."""
+    def probe(work: Path, args) -> Optional[str]:
+        why = namespace_prefix()
+        if why:
+            return "SKIP: " + why
+        captured = work / "out" / "stdout.svg"
+        r = subprocess.run(["unshare", "--mount", "--propagation", "private", "sh", "-c", NAMESPACE_SCRIPT, "sh",
+                            args.petalon, small_input(work), destination, str(captured)],
+                           stdin=subprocess.DEVNULL, capture_output=True, timeout=args.timeout)
+        stderr = r.stderr.decode(errors="replace")
+        report = r.stdout.decode(errors="replace").splitlines()
+        problems = run_problems(r.returncode, stderr, 0)
+        if report[:2] != ["character special file", "symbolic link"]:
+            problems.append("/dev/null and /dev/stdout are now: %s" % report[:2])
+        listing = sorted(report[2].split()) if len(report) > 2 else []
+        expected = sorted([".petalon-scratch", "null", "zero", "urandom", "fd", "stdin", "stdout", "stderr"])
+        if listing != expected:
+            problems.append("/dev holds %s" % listing)
+        data = captured.read_bytes()
+        if destination == "/dev/stdout":
+            why = complete_svg(data)
+            if why:
+                problems.append("standard output got " + why)
+        elif data:
+            problems.append("standard output got %d bytes" % len(data))
+        return verdict(problems, stderr)
+    return probe
+
+
+def star_input(work: Path, n: int = 400_000) -> str:
+    path = work / "in" / "star.csv"
+    path.parent.mkdir(parents=True, exist_ok=True)
+    with open(path, "w", buffering=1 << 20) as f:
+        f.writelines(star_csv(n))
+    return str(path)
+
+
+def wait_for_output_descriptor(proc: subprocess.Popen, folder: Path, timeout: float) -> bool:
+    """Waits until proc holds a file in folder open (named or not), that is, until it writes."""
+    prefix = str(folder) + "/"
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline and proc.poll() is None:
+        try:
+            for fd in os.listdir("/proc/%d/fd" % proc.pid):
+                try:
+                    if os.readlink("/proc/%d/fd/%s" % (proc.pid, fd)).startswith(prefix):
+                        return True
+                except OSError:
+                    pass
+        except OSError:
+            return False
+        time.sleep(0.001)
+    return False
+
+
+def mid_write(work: Path, args, signals: List[int], ignored: List[int], expected) -> List[str]:
+    """Starts a big write, sends the signals once the output is open, and returns the problems:
+    expected is the exit status, or None for death by the first signal."""
+    source = star_input(work)
+    out_folder = work / "out"
+
+    def prepare():
+        resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+        for sig in ignored:
+            signal.signal(sig, signal.SIG_IGN)
+
+    proc = subprocess.Popen([args.petalon, source, "--min-angle", "0", "-o", str(out_folder / "star.svg")],
+                            stdin=subprocess.DEVNULL, stderr=subprocess.PIPE, preexec_fn=prepare)
+    problems = []
+    if not wait_for_output_descriptor(proc, out_folder, args.timeout):
+        problems.append("the output was never open to be interrupted")
+    time.sleep(0.01)
+    for sig in signals:
+        proc.send_signal(sig)
+    try:
+        stderr = proc.communicate(timeout=args.timeout)[1].decode(errors="replace")
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        stderr = proc.communicate()[1].decode(errors="replace")
+        problems.append("no end within %.0f s" % args.timeout)
+    want = -signals[0] if expected is None else expected
+    problems += run_problems(proc.returncode, stderr, want)
+    left = sorted(p.name for p in out_folder.iterdir())
+    if expected is None and left:
+        problems.append("left behind: %s" % left)
+    if expected == 0:
+        if left != ["star.svg"]:
+            problems.append("output folder holds %s" % left)
+        else:
+            why = complete_svg((out_folder / "star.svg").read_bytes())
+            if why:
+                problems.append("the picture is " + why)
+    if problems and stderr.strip():
+        problems[-1] += "\n    stderr: " + stderr.strip()[:300]
+    return problems
+
+
+def ignored_signals_stay_ignored(work: Path, args) -> Optional[str]:
+    return verdict(mid_write(work, args, [signal.SIGINT, signal.SIGHUP], [signal.SIGINT, signal.SIGHUP], 0))
+
+
+def fatal_signals_leave_nothing(work: Path, args) -> Optional[str]:
+    problems = []
+    for sig in (signal.SIGKILL, signal.SIGPIPE, signal.SIGUSR1, signal.SIGALRM, signal.SIGTERM):
+        run_folder = work / signal.Signals(sig).name
+        (run_folder / "out").mkdir(parents=True)
+        problems += ["%s: %s" % (signal.Signals(sig).name, p) for p in mid_write(run_folder, args, [sig], [], None)]
+    return verdict(problems)
+
+
+def file_size_limit_leaves_nothing(work: Path, args) -> Optional[str]:
+    """RLIMIT_FSIZE ends the run with SIGXFSZ at the write that crosses it."""
+    out_folder = work / "out"
+
+    def prepare():
+        resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+        resource.setrlimit(resource.RLIMIT_FSIZE, (4 * MIB, resource.RLIM_INFINITY))
+
+    status, stderr = run_plain([args.petalon, star_input(work, 100_000), "--min-angle", "0", "-o", str(out_folder / "star.svg")],
+                               args, preexec_fn=prepare)
+    problems = run_problems(status, stderr, -signal.SIGXFSZ)
+    left = sorted(p.name for p in out_folder.iterdir())
+    if left:
+        problems.append("left behind: %s" % left)
+    return verdict(problems, stderr)
+
+
+PROBES = [
+    Probe("output to a FIFO", fifo_destination),
+    Probe("output to a socket", socket_destination),
+    Probe("output to >(...) (/dev/fd/N)", process_substitution),
+    Probe("output through a symbolic link", through_symbolic_link),
+    Probe("output is a folder or a link to one", folder_destination),
+    Probe("output /dev/null in a scratch /dev", scratch_dev("/dev/null")),
+    Probe("output /dev/stdout in a scratch /dev", scratch_dev("/dev/stdout")),
+    Probe("rewrite keeps mode, owner, hard link", keeps_mode_and_owner),
+    Probe("ignored SIGINT/SIGHUP mid-write", ignored_signals_stay_ignored),
+    Probe("fatal signals mid-write leave nothing", fatal_signals_leave_nothing),
+    Probe("file size limit mid-write leaves nothing", file_size_limit_leaves_nothing),
+]
+
+
+def run_probe(probe: Probe, base: Path, args) -> Optional[str]:
+    work = base / ("probe_" + re.sub(r"\W+", "_", probe.name))
+    (work / "out").mkdir(parents=True)
+    start = time.monotonic()
+    try:
+        return probe.run(work, args)
+    except (OSError, subprocess.SubprocessError) as e:
+        return "the probe failed: %s" % e
+    finally:
+        probe.seconds = time.monotonic() - start
+
+
 def main() -> int:
     ap = argparse.ArgumentParser(description=__doc__)
     ap.add_argument("--petalon", required=True, help="the command under test")
@@ -336,6 +739,7 @@ def main() -> int:
                     help="the command is built with sanitizers: allow for their memory and time")
     ap.add_argument("--only", default="", help="run only the rows whose name matches this pattern")
     args = ap.parse_args()
+    args.petalon = os.path.abspath(args.petalon)
     # Sanitizers keep shadow memory and quarantine beside the program's own.
     args.base_mib = 64 if args.sanitized else 48
     args.memory_factor = 2 if args.sanitized else 1
@@ -352,7 +756,7 @@ def main() -> int:
             if args.only and not re.search(args.only, row.name):
                 continue
             row.measured = None
-            why = run_row(row, os.path.abspath(args.petalon), base, args)
+            why = run_row(row, args.petalon, base, args)
             figures = ""
             if row.measured:
                 status, rss, seconds = row.measured
@@ -364,6 +768,19 @@ def main() -> int:
             else:
                 failed += 1
                 print("FAIL  %-40s %s\n    %s" % (row.name, figures, why))
+            sys.stdout.flush()
+        for probe in PROBES:
+            if args.only and not re.search(args.only, probe.name):
+                continue
+            why = run_probe(probe, base, args)
+            figures = "(%.2f s)" % probe.seconds
+            if why is None:
+                print("ok    %-40s %s" % (probe.name, figures))
+            elif why.startswith("SKIP"):
+                print("skip  %-40s %s" % (probe.name, why[6:]))
+            else:
+                failed += 1
+                print("FAIL  %-40s %s\n    %s" % (probe.name, figures, why))
             sys.stdout.flush()
     print("%d row(s) failed" % failed if failed else "all rows passed")
     return 1 if failed else 0
