@@ -17,23 +17,22 @@ std::vector<SectorShare> sectorShares(const TreeIndex& index, const vlm::DoubleP
   std::vector<SectorShare> shares(index.idCount());
   if (index.root() == TreeIndex::NONE) return shares;
   // Angles are carried as the layout computes them (radians per unit of weight, added up child
-  // by child), so that a share is exactly where the stored polygon starts and ends.
-  std::vector<double> startAngle(index.idCount(), 0.0), endAngle(index.idCount(), 0.0);
-  startAngle[index.root()] = ROOT_START;
-  endAngle[index.root()] = ROOT_END;
+  // by child), so that a share is exactly where the stored polygon starts and ends; they are
+  // turned into shares in place once every child has its angles.
+  shares[index.root()] = {ROOT_START, ROOT_END};
   for (std::uint32_t id : index.preorder()) {
     const auto children = index.children(id);
     if (children.empty()) continue;
-    const double perWeight = (endAngle[id] - startAngle[id]) / subtreeWeights.getNodeValue(vlm::node(id));
-    double cursor = startAngle[id];
+    const double perWeight = (shares[id].end - shares[id].start) / subtreeWeights.getNodeValue(vlm::node(id));
+    double cursor = shares[id].start;
     for (std::uint32_t child : children) {
-      startAngle[child] = cursor;
+      shares[child].start = cursor;
       cursor = subtreeWeights.getNodeValue(vlm::node(child)) * perWeight + cursor;
-      endAngle[child] = cursor;
+      shares[child].end = cursor;
     }
   }
   for (std::uint32_t id : index.preorder())
-    shares[id] = {(startAngle[id] - ROOT_START) / TURN, (endAngle[id] - ROOT_START) / TURN};
+    shares[id] = {(shares[id].start - ROOT_START) / TURN, (shares[id].end - ROOT_START) / TURN};
   return shares;
 }
 
