@@ -12,8 +12,8 @@ void CsvParser::fail(std::string what) const { throw SyntaxError{line, p - lineS
 
 bool CsvParser::next(std::vector<std::string_view>& fields) {
   // Blank lines carry no record.
-  while (p < s.size() && (s[p] == '\n' || (s[p] == '\r' && p + 1 < s.size() && s[p + 1] == '\n'))) {
-    p += s[p] == '\r' ? 2 : 1;
+  while (p < s.size() && (s[p] == '\n' || s[p] == '\r')) {
+    p += s[p] == '\r' && p + 1 < s.size() && s[p + 1] == '\n' ? 2 : 1;
     ++line;
     lineStart = p;
   }
@@ -51,25 +51,22 @@ bool CsvParser::next(std::vector<std::string_view>& fields) {
         fields.push_back(copy ? std::string_view(*copy) : s.substr(begin, end - begin));
         break;
       }
-      if (p < s.size() && s[p] != delimiter && s[p] != '\n' && !(s[p] == '\r' && (p + 1 == s.size() || s[p + 1] == '\n')))
+      if (p < s.size() && s[p] != delimiter && s[p] != '\n' && s[p] != '\r')
         fail(std::string("expected a delimiter or the end of the line after a closing quote"));
     } else {
       const std::size_t start = p;
-      while (p < s.size() && s[p] != delimiter && s[p] != '\n') {
+      while (p < s.size() && s[p] != delimiter && s[p] != '\n' && s[p] != '\r') {
         if (s[p] == '"' && delimiter != '\t') fail("a quote inside an unquoted field (quote the whole field and double the quote)");
         ++p;
       }
-      std::size_t end = p;
-      if (end > start && s[end - 1] == '\r' && (p == s.size() || s[p] == '\n')) --end;
-      fields.push_back(s.substr(start, end - start));
+      fields.push_back(s.substr(start, p - start));
     }
     if (p < s.size() && s[p] == delimiter) {
       ++p;
       continue;
     }
-    if (p < s.size() && s[p] == '\r') ++p;
-    if (p < s.size() && s[p] == '\n') {
-      ++p;
+    if (p < s.size() && (s[p] == '\r' || s[p] == '\n')) {
+      p += s[p] == '\r' && p + 1 < s.size() && s[p + 1] == '\n' ? 2 : 1;
       ++line;
       lineStart = p;
     }

@@ -10,6 +10,7 @@ namespace petalon {
 
 // A streaming RFC 4180 record reader: fields separated by the delimiter, records by LF or CRLF,
 // quoted fields may hold delimiters, line breaks and doubled quotes. Blank lines are skipped.
+// A lone CR also ends a record, as in files from old spreadsheets.
 // With tabs, where most writers do not quote, a quote inside an unquoted field is a plain character.
 class CsvParser {
 public:

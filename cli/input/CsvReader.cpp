@@ -10,6 +10,7 @@
 #include <chrono>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -79,6 +80,9 @@ private:
 
   void readHeader() {
     if (!nextRecord()) throw InputError(source + ": empty input; expected a header row naming id and parent, or path, columns");
+    if (weightKey == "id" || weightKey == "parent" || weightKey == "path")
+      fail(parser.recordLine(), "--weight " + weightKey + ": the column " + quoted(weightKey) +
+                                    " gives the tree's structure and cannot also be its weight; name a weight column");
     columns.count = fields.size();
     std::string seen;
     for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -108,13 +112,15 @@ private:
     if (columns.weight < 0) return std::nullopt;
     std::string_view v = trim(fields[static_cast<std::size_t>(columns.weight)]);
     if (v.empty()) return std::nullopt;
-    std::string_view digits = v;
-    if (digits.front() == '+') digits.remove_prefix(1);
+    // As in JSON: no '+' sign, and a number too small for a double is zero, the nearest one.
+    if (v.front() == '+') fail(line, "column " + quoted(weightKey) + ": expected a number without a '+' sign, found " + quoted(v));
     double value = 0;
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), value);
+    if (ec == std::errc::result_out_of_range && end == v.data() + v.size() && !std::isinf(std::strtod(std::string(v).c_str(), nullptr)))
+      return 0.0;
     if (ec == std::errc::result_out_of_range)
       fail(line, "column " + quoted(weightKey) + ": the number " + quoted(v) + " is out of range");
-    if (ec != std::errc() || end != digits.data() + digits.size())
+    if (ec != std::errc() || end != v.data() + v.size())
       fail(line, "column " + quoted(weightKey) + ": expected a number, found " + quoted(v));
     if (!std::isfinite(value)) fail(line, "column " + quoted(weightKey) + ": expected a finite number, found " + quoted(v));
     return value;

@@ -103,13 +103,28 @@ private:
       if (p >= s.size() || !digit(s[p])) return fault("invalid number: expected a digit in the exponent");
       while (p < s.size() && digit(s[p])) ++p;
     }
-    const std::string text(s.substr(start, p - start));
-    if (std::isinf(std::strtod(text.c_str(), nullptr))) {
+    const std::string_view text = s.substr(start, p - start);
+    if (text.find_first_of(".eE") == std::string_view::npos && beyond64Bits(text)) {
       p = start;
-      return fault("number " + text + " is out of range (beyond the largest double)");
+      return fault("the integer " + excerpt(text) + " is beyond the 64-bit range; write it with a fraction or an exponent (as 1.5e30)");
+    }
+    if (std::isinf(std::strtod(std::string(text).c_str(), nullptr))) {
+      p = start;
+      return fault("number " + excerpt(text) + " is out of range (beyond the largest double)");
     }
     return std::nullopt;
   }
+  // simdjson reads integers as 64-bit ones, unsigned when positive.
+  static bool beyond64Bits(std::string_view integer) {
+    const bool negative = integer.front() == '-';
+    if (negative) integer.remove_prefix(1);
+    const std::string_view limit = negative ? "9223372036854775808" : "18446744073709551615";
+    return integer.size() > limit.size() || (integer.size() == limit.size() && integer > limit);
+  }
+  static std::string excerpt(std::string_view number) {
+    return number.size() <= 40 ? std::string(number) : std::string(number.substr(0, 30)) + "... (" + std::to_string(number.size()) + " characters)";
+  }
+  unsigned hex4(std::size_t at) const { return static_cast<unsigned>(std::strtoul(std::string(s.substr(at, 4)).c_str(), nullptr, 16)); }
   std::optional<SyntaxFault> string() {
     ++p; // the opening quote
     while (p < s.size()) {
@@ -126,6 +141,15 @@ private:
         if (e == 'u') {
           for (int i = 1; i <= 4; ++i)
             if (p + i >= s.size() || !std::isxdigit(static_cast<unsigned char>(s[p + i]))) return fault("invalid \\u escape: expected four hex digits");
+          const unsigned unit = hex4(p + 1);
+          if (unit >= 0xDC00 && unit <= 0xDFFF) return fault("invalid \\u escape: a low surrogate without a high one before it");
+          if (unit >= 0xD800 && unit <= 0xDBFF) {
+            bool paired = p + 10 < s.size() && s[p + 5] == '\\' && s[p + 6] == 'u';
+            for (int i = 7; paired && i <= 10; ++i) paired = std::isxdigit(static_cast<unsigned char>(s[p + i])) != 0;
+            if (!paired || hex4(p + 7) < 0xDC00 || hex4(p + 7) > 0xDFFF)
+              return fault("invalid \\u escape: a high surrogate without a low one after it");
+            p += 6;
+          }
           p += 5;
           continue;
         }

@@ -148,12 +148,38 @@ double secondsSince(std::chrono::steady_clock::time_point& start) {
   return s;
 }
 
+// The number of objects, for reserve(): the '{' outside strings. Counting those inside too let a
+// name full of them reserve fifty bytes of nodes per byte of input.
+std::size_t objectCount(std::string_view s) {
+  std::size_t count = 0;
+  const char* p = s.data();
+  const char* const end = p + s.size();
+  while (p < end) {
+    const char c = *p++;
+    if (c == '{') {
+      ++count;
+    } else if (c == '"') {
+      for (;;) { // to the closing quote: one not preceded by an odd number of backslashes
+        const char* q = static_cast<const char*>(std::memchr(p, '"', static_cast<std::size_t>(end - p)));
+        if (!q) return count;
+        const char* b = q;
+        while (b > p && b[-1] == '\\') --b;
+        p = q + 1;
+        if ((q - b) % 2 == 0) break;
+      }
+    }
+  }
+  return count;
+}
+
 InputTree readPadded(simdjson::padded_string_view text, const std::string& source, const std::string& weightKey) {
   auto clock = std::chrono::steady_clock::now();
   InputTree tree;
+  // A byte-order mark, as some editors write: skipped, as the table reader does.
+  if (std::string_view(text.data(), std::min<std::size_t>(text.size(), 3)) == "\xEF\xBB\xBF")
+    text = simdjson::padded_string_view(text.data() + 3, text.size() - 3, text.capacity() - 3);
   const std::string_view view(text.data(), text.size());
-  // An estimate of the node count for reserve(): objects open with '{' (and strings rarely hold one).
-  const std::size_t estimate = static_cast<std::size_t>(std::count(view.begin(), view.end(), '{'));
+  const std::size_t estimate = objectCount(view);
   {
     simdjson::dom::parser parser;
     if (auto err = parser.allocate(std::max<std::size_t>(text.size(), 64), MAX_JSON_DEPTH)) throw InputError(source + ": " + simdjson::error_message(err));

@@ -48,6 +48,8 @@ class Row:
     # Run without the power to bypass file permissions (root would read a chmod 000 folder).
     restricted: bool = False
     output_name: str = "out.json"
+    # A limit of the address space (MiB), for faults that reserve memory without touching it.
+    address_space_mib: int = 0
 
 
 # Inputs -------------------------------------------------------------------------------------------
@@ -224,6 +226,26 @@ ROWS = [
         check_output=nodes_named("f.txt")),
     Row("output folder missing", missing_folder, 1, [r"nope/deeper/t\.svg"]),
     Row("output folder not writable", read_only_folder, 1, [r"out/t\.svg", r"(?i)writ"], restricted=True),
+    Row("JSON with a UTF-8 byte-order mark", json_file("bom.json", "\ufeff" + '{"name":"r","children":[{"size":2}]}'), 0,
+        check_output=leaf_weights([2])),
+    Row("JSON integer beyond 2^64", json_file("bigint.json", '{"name":"r","children":[\n{"size":18446744073709551616}]}'), 1,
+        [r"{input}:2:9\b", r"64-bit"]),
+    Row("JSON lone surrogate", json_file("surrogate.json", '{"name":"r","children":[{"name":"\\ud800x","size":1}]}'), 1,
+        [r"{input}:1:\d+", r"(?i)surrogate"]),
+    Row("JSON weight +5", json_file("plus.json", '{"name":"r","children":[{"size":+5}]}'), 1, [r"{input}:1:33\b"]),
+    Row("JSON weight 1e-400", json_file("tiny.json", '{"name":"r","children":[{"size":1e-400},{"size":2}]}'), 0,
+        check_output=leaf_weights([1e-05, 2])),
+    Row("CSV weight +5", csv_file("plus.csv", "id,parent,size\n1,,\n2,1,+5\n"), 1, [PLACE_LINE % 3, r"'\+'"]),
+    Row("CSV weight +-5", csv_file("plusminus.csv", "id,parent,size\n1,,\n2,1,+-5\n"), 1, [PLACE_LINE % 3]),
+    Row("CSV weight 1e-400", csv_file("tiny.csv", "id,parent,size\n1,,\n2,1,1e-400\n3,1,2\n"), 0,
+        check_output=leaf_weights([1e-05, 2])),
+    Row("CSV with CR-only line ends", csv_file("cr.csv", "id,parent,size\r1,,\r2,1,3\r3,1,4\r"), 0,
+        check_output=leaf_weights([3, 4])),
+    Row("CSV --weight id", csv_file("wid.csv", "id,parent\n1,\n2,1\n", extra=["--weight", "id"]), 1,
+        [PLACE_LINE % 1, r"--weight id: the column \"id\" gives the tree's structure"]),
+    Row("JSON name of 20 MB of '{' (no reserve for them)",
+        generated("braces.json", lambda: ['{"name":"', "{" * 20_000_000, '","children":[{"size":1}]}'], "out.json"), 0,
+        check_output=leaf_weights([1]), nodes=20_000_000, bytes_per_node=8, address_space_mib=400),
     Row("output name of 252 bytes", csv_file("t.csv", "id,parent,size\n1,,\n2,1,3\n", "a" * 247 + ".json"), 0,
         output_name="a" * 247 + ".json"),
     Row("output name of 256 bytes (refused before reading)",
@@ -262,14 +284,18 @@ def snapshot(folder: Path):
     return files
 
 
-def run_measured(argv: List[str], timeout: float):
+def run_measured(argv: List[str], timeout: float, address_space_mib: int = 0):
     """Runs argv; returns (status, stderr, peak RSS in bytes, seconds, timed out). The peak comes
     from /usr/bin/time: a child forked from this interpreter would count the interpreter's own
     memory in its peak."""
     with tempfile.TemporaryFile() as se, tempfile.NamedTemporaryFile(mode="r") as usage:
         start = time.monotonic()
+        def limit():
+            if address_space_mib:
+                limit_bytes = address_space_mib * MIB
+                resource.setrlimit(resource.RLIMIT_AS, (limit_bytes, limit_bytes))
         proc = subprocess.Popen([TIME, "-f", "%M", "-o", usage.name] + argv,
-                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=se)
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=se, preexec_fn=limit)
         try:
             status = proc.wait(timeout)
             timed_out = False
@@ -290,6 +316,8 @@ def run_measured(argv: List[str], timeout: float):
 def run_row(row: Row, petalon: str, base: Path, args) -> Optional[str]:
     """Returns None when the row passes, else why it failed; "SKIP: ..." when it cannot run."""
     work = base / re.sub(r"\W+", "_", row.name)
+    while work.exists():  # names that differ only in punctuation
+        work = work.with_name(work.name + "_")
     (work / "out").mkdir(parents=True)
     try:
         argv = row.make(work)
@@ -298,8 +326,11 @@ def run_row(row: Row, petalon: str, base: Path, args) -> Optional[str]:
             if args.restriction is None:
                 return "SKIP: cannot run without the power to bypass file permissions here"
             prefix = args.restriction
+        if row.address_space_mib and args.sanitized:
+            return "SKIP: sanitizers need more address space than the limit the row sets"
         inputs_before = snapshot(work / "in")
-        status, stderr, rss, seconds, timed_out = run_measured(prefix + [petalon] + argv, args.timeout)
+        status, stderr, rss, seconds, timed_out = run_measured(prefix + [petalon] + argv, args.timeout,
+                                                               row.address_space_mib)
         row.measured = (status, rss, seconds)
         problems = []
         if timed_out:
