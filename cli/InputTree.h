@@ -27,6 +27,9 @@ struct InputTree {
   // Why the graph is not a tree, with the input line that shows it; empty when the reader saw
   // nothing wrong. The layout's own refusal is reported with it.
   std::string treeProblem;
+  // By node id: the input's own leaf weights summed, as people are shown them (see
+  // cli/InputTotals.h); filled just before the layout runs, empty until then.
+  std::vector<double> inputTotals;
   // Seconds spent in each step of reading (e.g. "parse", "build"), for --timings.
   std::vector<std::pair<std::string, double>> readPhases;
 };

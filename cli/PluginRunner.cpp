@@ -1,4 +1,5 @@
 #include "cli/PluginRunner.h"
+#include "cli/InputTotals.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,6 +59,7 @@ void runLayout(InputTree& tree, bool equalThickness, const std::string& modulePa
     if (!tree.treeProblem.empty()) text += ": " + tree.treeProblem;
     throw LayoutError(text);
   }
+  tree.inputTotals = sumInputWeights(*tree.graph, *tree.weights);
   if (!algorithm->run()) throw LayoutError(tree.source + ": the layout failed (see the messages above)");
 }
 

@@ -1,5 +1,6 @@
 #include "cli/output/NumberFormat.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -142,6 +143,56 @@ char* formatBytes(char* p, double bytes) {
   const std::size_t n = std::strlen(UNITS[unit]);
   std::memcpy(p, UNITS[unit], n);
   return p + n;
+}
+
+char* formatReadable(char* p, double v) {
+  if (!std::isfinite(v)) return formatShortest(p, v);
+  if (v == 0) {
+    *p = '0';
+    return p + 1;
+  }
+  // d.ddddddddddde±x: the rounded digits and where the point goes.
+  char sci[32];
+  const char* end = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific, 11).ptr;
+  const char* e = std::find(static_cast<const char*>(sci), end, 'e');
+  int exponent = 0;
+  std::from_chars(e + 1 + (e[1] == '+'), end, exponent);
+  const char* first = sci[0] == '-' ? sci + 1 : sci;
+  char digits[12];
+  std::size_t count = 0;
+  for (const char* c = first; c < e; ++c)
+    if (*c != '.') digits[count++] = *c;
+  while (count > 1 && digits[count - 1] == '0') --count;
+  if (exponent < -6 || exponent >= 21) {
+    // Rounding may have removed all noise; the shortest form of what is left reads back as it.
+    double rounded = 0;
+    std::from_chars(sci, end, rounded);
+    return formatShortest(p, rounded);
+  }
+  if (sci[0] == '-') *p++ = '-';
+  if (exponent < 0) {
+    *p++ = '0';
+    *p++ = '.';
+    for (int i = -1; i > exponent; --i) *p++ = '0';
+    std::memcpy(p, digits, count);
+    return p + count;
+  }
+  const std::size_t whole = static_cast<std::size_t>(exponent) + 1;
+  for (std::size_t i = 0; i < whole; ++i) {
+    if (i > 0 && (whole - i) % 3 == 0) *p++ = ',';
+    *p++ = i < count ? digits[i] : '0';
+  }
+  if (count > whole) {
+    *p++ = '.';
+    std::memcpy(p, digits + whole, count - whole);
+    p += count - whole;
+  }
+  return p;
+}
+
+std::string readableNumber(double v, bool bytes) {
+  char buf[MAX_NUMBER_CHARS];
+  return std::string(buf, bytes ? formatBytes(buf, v) : formatReadable(buf, v));
 }
 
 } // namespace petalon

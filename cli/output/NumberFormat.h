@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace petalon {
 
@@ -33,5 +34,12 @@ char* formatInteger(char* p, std::int64_t v);
 
 // A byte count for people: "512 B", "1.5 KiB", "12.3 MiB", "123 GiB" (powers of 1024).
 char* formatBytes(char* p, double bytes);
+
+// A number for people: the whole part in groups of three ("3,525,179,000"), rounded to 12
+// significant digits so that the noise of summing floats goes ("0.0022", not
+// "0.002200000000000001"); an exponent only below 1e-6 and from 1e21 on ("1.5e-9").
+char* formatReadable(char* p, double v);
+// formatReadable, or formatBytes for byte counts: what tooltips, captions and the centre show.
+std::string readableNumber(double v, bool bytes);
 
 } // namespace petalon

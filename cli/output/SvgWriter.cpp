@@ -195,7 +195,11 @@ struct Sectors {
     static const std::string NO_NAME;
     return tree.names ? tree.names->getNodeValue(vlm::node(id)) : NO_NAME;
   }
-  double weight(std::uint32_t id) const { return tree.weights ? tree.weights->getNodeValue(vlm::node(id)) : 1.0; }
+  // What people are shown: the input's own weights summed, once the layout has run.
+  double shownWeight(std::uint32_t id) const {
+    if (id < tree.inputTotals.size()) return tree.inputTotals[id];
+    return tree.weights ? tree.weights->getNodeValue(vlm::node(id)) : 1.0;
+  }
 };
 
 // Which sectors are drawn (within the depth, wide enough, with a polygon) and how far they reach.
@@ -354,7 +358,7 @@ void writeSectors(OutputBuffer& ob, const Sectors& sectors, const DrawPlan& plan
     if (tree.weights) {
       p = ob.reserve(MAX_NUMBER_CHARS + 4);
       p = put(p, ": ");
-      p = tree.fromDirectory ? formatBytes(p, sectors.weight(id)) : formatShortest(p, sectors.weight(id));
+      p = tree.fromDirectory ? formatBytes(p, sectors.shownWeight(id)) : formatReadable(p, sectors.shownWeight(id));
       ob.commit(p);
     }
     ob << "</title></path>\n";
@@ -399,7 +403,7 @@ void writeCaption(OutputBuffer& ob, const DrawPlan& plan, const SvgOptions& opti
     appendNumber(tail, captionFont, 3);
     tail += "\" text-anchor=\"middle\" fill=\"#595959\">";
     char buf[MAX_NUMBER_CHARS];
-    tail.append(buf, formatUnsigned(buf, plan.leftOut));
+    tail.append(buf, formatReadable(buf, static_cast<double>(plan.leftOut)));
     tail += plan.leftOut == 1 ? " sector narrower than " : " sectors narrower than ";
     tail.append(buf, formatShortest(buf, options.minAngle));
     tail += " rad not shown</text>\n";

@@ -98,6 +98,34 @@ TEST(NumberFormat, BytesForPeople) {
   for (const Case& c : cases) EXPECT_EQ(bytes(c.v), c.text) << c.v;
 }
 
+TEST(NumberFormat, ReadableGroupsDigitsAndDropsFloatNoise) {
+  struct Case {
+    double v;
+    const char* text;
+  } cases[] = {
+      {0, "0"},
+      {-0.0, "0"},
+      {7, "7"},
+      {999, "999"},
+      {1000, "1,000"},
+      {3525179000, "3,525,179,000"},
+      {-4800000, "-4,800,000"},
+      {1234.5678, "1,234.5678"},
+      {0.002200000000000001, "0.0022"},
+      {0.1 + 0.2, "0.3"},
+      {0.000001, "0.000001"},
+      {1.5e-9, "1.5e-09"},
+      {123456789012345678.0, "123,456,789,012,000,000"},
+      {1e21, "1e+21"},
+      {-HUGE_VAL, "-inf"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(readableNumber(c.v, false), c.text) << c.v;
+  EXPECT_EQ(readableNumber(1536, true), "1.5 KiB");
+  // The longest forms fit the room every formatter is given.
+  EXPECT_LT(readableNumber(-9.99999999999e20, false).size(), MAX_NUMBER_CHARS);
+  EXPECT_LT(readableNumber(-1.23456789012e-6, false).size(), MAX_NUMBER_CHARS);
+}
+
 TEST(TextEscape, XmlEscapesMarkupAndRepairsText) {
   struct Case {
     std::string in, out;

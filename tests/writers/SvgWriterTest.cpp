@@ -158,8 +158,8 @@ TEST(SvgWriter, TooltipsShowTheFullPathAndWeight) {
     ASSERT_TRUE(svg);
     const auto paths = sectors(*svg);
     ASSERT_EQ(paths.size(), 3u);
-    EXPECT_EQ(paths[0]->child("title")->text, "home: 3145728");
-    EXPECT_EQ(paths[2]->child("title")->text, "home/docs & <stuff>/cv.pdf: 1536");
+    EXPECT_EQ(paths[0]->child("title")->text, "home: 3,145,728");
+    EXPECT_EQ(paths[2]->child("title")->text, "home/docs & <stuff>/cv.pdf: 1,536");
   }
   tree.fromDirectory = true;
   auto svg = parsed(svgOf(tree));
@@ -353,6 +353,21 @@ TEST(SvgWriter, LaidOutTreeDrawsEverySectorWithLabelsWhereTheyFit) {
   EXPECT_TRUE(labels.count("big"));
   EXPECT_TRUE(labels.count("medium"));
   EXPECT_FALSE(labels.count("a-name-far-too-long-for-its-small-sector"));
+}
+
+// The layout raises the leaves to its floor and sums those; people are shown the input's sums.
+TEST(SvgWriter, TooltipsOfALaidOutTreeShowTheInputsOwnSums) {
+  InputTree tree = writertest::layOut(R"({"name":"flare","children":[
+      {"name":"a","size":0.0011},{"name":"b","size":0.0011},
+      {"name":"refunds","children":[{"name":"r1","size":-4800000},{"name":"r2","size":3525179}]}]})");
+  auto svg = parsed(svgOf(tree));
+  ASSERT_TRUE(svg);
+  std::set<std::string> titles;
+  for (const XmlElement* p : sectors(*svg)) titles.insert(p->child("title")->text);
+  EXPECT_TRUE(titles.count("flare: -1,274,820.9978"));
+  EXPECT_TRUE(titles.count("flare/a: 0.0011"));
+  EXPECT_TRUE(titles.count("flare/refunds: -1,274,821"));
+  EXPECT_TRUE(titles.count("flare/refunds/r1: -4,800,000"));
 }
 
 } // namespace
