@@ -19,7 +19,8 @@ namespace {
 
 constexpr std::string_view WEIGHTED_INPUT_OPTIONS[] = {"--weight"};
 constexpr std::string_view DIRECTORY_OPTIONS[] = {"--apparent-size", "--one-file-system"};
-constexpr std::string_view PICTURE_OPTIONS[] = {"--max-depth", "--min-angle", "--no-labels", "--title"};
+constexpr std::string_view PICTURE_OPTIONS[] = {"--size",      "--min-font",  "--color-by", "--max-depth",
+                                                "--min-angle", "--no-labels", "--title"};
 
 const Format FORMATS[] = {
     {"json", Direction::Input, {"json"}, "JSON", WEIGHTED_INPUT_OPTIONS,
@@ -36,7 +37,7 @@ const Format FORMATS[] = {
      }},
 
     {"svg", Direction::Output, {"svg"}, "SVG", PICTURE_OPTIONS, nullptr,
-     [](std::ostream& out, const InputTree& tree, const Options& o) { writeSvg(out, tree, o.svg); }},
+     [](std::ostream& out, const InputTree& tree, const Options& o) { writeSvg(out, tree, o.picture); }},
     {"json", Direction::Output, {"json"}, "JSON", {}, nullptr,
      [](std::ostream& out, const InputTree& tree, const Options&) { writeJson(out, tree); }},
     {"tsv", Direction::Output, {"tsv"}, "TSV", {}, nullptr,

@@ -67,15 +67,27 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
       ->check(CLI::IsMember(outputNames));
   app.add_option("-w,--weight", o.weightKey, "Leaf weight field or column")->capture_default_str()->type_name("KEY");
   app.add_flag("--equal-thickness", o.equalThickness, "Rings of equal thickness (default: equal area)");
-  auto* svgGroup = app.add_option_group("SVG output");
-  svgGroup->add_option("--max-depth", maxDepth, "Draw no level deeper than N (the root is level 0)")
+  auto* pictureGroup = app.add_option_group("Pictures (SVG)");
+  pictureGroup->add_option("--size", o.picture.sizePx, "Width and height of the picture")
+      ->capture_default_str()
+      ->type_name("PX")
+      ->check(CLI::Range(16.0, 100000.0));
+  pictureGroup->add_option("--min-font", o.picture.minFontPx, "No label smaller than this")
+      ->capture_default_str()
+      ->type_name("PX")
+      ->check(CLI::Range(1.0, 1000.0));
+  pictureGroup->add_option("--color-by", o.colorBy, "Colours by first-level branch, by depth, or by a field of the input")
+      ->capture_default_str()
+      ->type_name("branch|depth|FIELD");
+  pictureGroup->add_option("--max-depth", maxDepth, "Draw no level deeper than N (the root is level 0)")
       ->type_name("N")
       ->check(CLI::NonNegativeNumber);
-  svgGroup->add_option("--min-angle", o.svg.minAngle, "Leave out sectors narrower than RADIANS, saying how many")
+  pictureGroup->add_option("--min-angle", o.picture.minAngle,
+                           "Leave out sectors narrower than RADIANS, saying how many (default: those under 0.25 px; 0 draws all)")
       ->type_name("RADIANS")
       ->check(CLI::NonNegativeNumber);
-  svgGroup->add_flag("--no-labels", noLabels, "Draw no labels");
-  svgGroup->add_option("--title", o.svg.title, "A title for the picture")->type_name("TEXT");
+  pictureGroup->add_flag("--no-labels", noLabels, "Draw no labels");
+  pictureGroup->add_option("--title", o.picture.title, "A title for the picture")->type_name("TEXT");
   auto* dirGroup = app.add_option_group("Directory input");
   dirGroup->add_flag("--apparent-size", o.directory.apparentSize, "File lengths instead of bytes allocated on disk");
   dirGroup->add_flag("-x,--one-file-system", o.directory.oneFileSystem, "Stay on the file system of INPUT");
@@ -96,8 +108,10 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
     return usageError(e.what());
   }
 
-  o.svg.maxDepth = maxDepth;
-  o.svg.labels = !noLabels;
+  o.picture.maxDepth = maxDepth;
+  o.picture.labels = !noLabels;
+  o.picture.colorBy = o.colorBy;
+  if (o.colorBy.empty()) return usageError("--color-by: give branch, depth or the name of a field");
   if (reservedWeightKey(o.weightKey))
     return usageError("--weight: '" + o.weightKey + "' cannot name the weight (it is empty or a name used for labels and layout)");
 

@@ -6,7 +6,7 @@
 #include "cli/ExitStatus.h"
 #include "cli/Formats.h"
 #include "cli/input/DirectoryReader.h"
-#include "cli/output/SvgWriter.h"
+#include "cli/output/Picture.h"
 
 namespace petalon {
 
@@ -18,7 +18,9 @@ struct Options {
   const Format* outputFormat = nullptr;
   std::string weightKey = "size";
   bool equalThickness = false;
-  SvgOptions svg;
+  // "branch", "depth" or a field of the input; readers keep a field of this name as a property.
+  std::string colorBy = "branch";
+  PictureOptions picture; // its colorBy is the one above
   DirectoryOptions directory;
   std::string pluginPath; // empty: the module installed beside the command
   bool timings = false;

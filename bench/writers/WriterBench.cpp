@@ -88,8 +88,14 @@ void Svg(benchmark::State& state) {
   runWriter(state, [](std::ostream& out, const petalon::InputTree& t) { petalon::writeSvg(out, t, {}); });
 }
 void SvgNoLabels(benchmark::State& state) {
-  petalon::SvgOptions o;
+  petalon::PictureOptions o;
   o.labels = false;
+  runWriter(state, [&](std::ostream& out, const petalon::InputTree& t) { petalon::writeSvg(out, t, o); });
+}
+// Every sector, however narrow (--min-angle 0): the writer's speed per sector.
+void SvgEverySector(benchmark::State& state) {
+  petalon::PictureOptions o;
+  o.minAngle = 0;
   runWriter(state, [&](std::ostream& out, const petalon::InputTree& t) { petalon::writeSvg(out, t, o); });
 }
 void Json(benchmark::State& state) {
@@ -103,6 +109,7 @@ void Tsv(benchmark::State& state) {
 
 BENCHMARK(Svg)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(SvgNoLabels)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(SvgEverySector)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(Json)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(Tsv)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -29,7 +29,7 @@ double normalisedHue(double h) {
 
 } // namespace
 
-SectorPalette::Hex SectorPalette::fromLch(double lightness, double chroma, double hueDegrees) {
+Rgb SectorPalette::fromLch(double lightness, double chroma, double hueDegrees) {
   const double h = hueDegrees * PI / 180.0;
   const double a = chroma * std::cos(h), b = chroma * std::sin(h);
   const double fy = (lightness + 16.0) / 116.0;
@@ -40,14 +40,8 @@ SectorPalette::Hex SectorPalette::fromLch(double lightness, double chroma, doubl
   const double rgb[3] = {3.2404542 * x - 1.5371385 * y - 0.4985314 * z,
                          -0.9692660 * x + 1.8760108 * y + 0.0415560 * z,
                          0.0556434 * x - 0.2040259 * y + 1.0572252 * z};
-  static const char HEX[] = "0123456789abcdef";
-  Hex out{'#'};
-  for (int i = 0; i < 3; ++i) {
-    const int v = static_cast<int>(std::lround(gammaEncode(rgb[i]) * 255.0));
-    out[1 + 2 * i] = HEX[v >> 4];
-    out[2 + 2 * i] = HEX[v & 15];
-  }
-  return out;
+  const auto channel = [](double c) { return static_cast<std::uint8_t>(std::lround(gammaEncode(c) * 255.0)); };
+  return {channel(rgb[0]), channel(rgb[1]), channel(rgb[2])};
 }
 
 SectorPalette::SectorPalette() : table(std::size_t(LEVELS) * 360) {
@@ -64,22 +58,22 @@ SectorPalette::SectorPalette() : table(std::size_t(LEVELS) * 360) {
   }
 }
 
-const SectorPalette::Hex& SectorPalette::fill(unsigned depth, double hueDegrees) const {
+Rgb SectorPalette::fill(unsigned depth, double hueDegrees) const {
   const unsigned level = std::min(depth < 1 ? 0 : depth - 1, LEVELS - 1);
   int hue = static_cast<int>(std::lround(normalisedHue(hueDegrees)));
   if (hue >= 360 || hue < 0) hue = 0; // also NaN
   return table[level * 360 + static_cast<unsigned>(hue)];
 }
 
-const SectorPalette::Hex& SectorPalette::sectorFill(unsigned depth, std::size_t branch, std::size_t branchCount,
+Rgb SectorPalette::sectorFill(unsigned depth, std::size_t branch, std::size_t branchCount,
                                                     const SectorShare& first, const SectorShare& own) const {
   const double mid = (own.start + own.end) / 2;
   const double place = first.width() > 0 ? (mid - first.start) / first.width() - 0.5 : 0.0;
   return fill(depth, branchHue(branch, branchCount) + 2 * hueSpread(branchCount) * place);
 }
 
-const SectorPalette::Hex& SectorPalette::rootFill() {
-  static const Hex root = fromLch(90.0, 0.0, 0.0);
+Rgb SectorPalette::rootFill() {
+  static const Rgb root = fromLch(90.0, 0.0, 0.0);
   return root;
 }
 

@@ -1,22 +1,18 @@
 #pragma once
 
 #include <ostream>
-#include <string>
 
 #include "cli/InputTree.h"
+#include "cli/output/Picture.h"
 
 namespace petalon {
 
-struct SvgOptions {
-  int maxDepth = -1;     // deepest level drawn; -1 draws all
-  double minAngle = 0.0; // sectors narrower than this (radians) are left out, and counted
-  bool labels = true;
-  std::string title;
-};
-
-// Draws the laid-out tree (its polygons, label paths and label sizes) as an SVG document.
-void writeSvg(std::ostream& out, const InputTree& tree, const SvgOptions& options);
+// Draws the laid-out tree as an SVG document: the picture planPicture() describes.
+void writeSvg(std::ostream& out, const InputTree& tree, const PictureOptions& options);
 // The same drawing as a bare <svg> element, without the XML declaration, for embedding in a page.
-void writeSvgElement(std::ostream& out, const InputTree& tree, const SvgOptions& options);
+void writeSvgElement(std::ostream& out, const InputTree& tree, const PictureOptions& options);
+// A picture already planned for this tree and index.
+void writeSvgPicture(std::ostream& out, const InputTree& tree, const TreeIndex& index, const Picture& picture,
+                     const PictureOptions& options);
 
 } // namespace petalon

@@ -15,7 +15,7 @@ namespace {
 
 constexpr double PI = 3.141592653589793;
 
-std::string svgOf(const InputTree& tree, const SvgOptions& options = {}) {
+std::string svgOf(const InputTree& tree, const PictureOptions& options = {}) {
   std::ostringstream out;
   writeSvg(out, tree, options);
   return out.str();
@@ -189,96 +189,52 @@ TEST(SvgWriter, DeepTooltipsKeepTheEndOfThePath) {
   EXPECT_LT(text.size(), 400u * 2000); // grows with the node count, not with depth squared
 }
 
-TEST(SvgWriter, ArcLabelsFollowTheirPathUprightAndOnlyWhereTheyFit) {
-  // "top" fits on a quarter-turn arc of radius 21 at font size 4.5; a 60-letter name does not.
-  InputTree tree = twoHalves("top", std::string(60, 'w'));
+TEST(SvgWriter, ArcLabelsFollowTheirPathUprightShortenedWhereTheyDoNotFit) {
+  // "top" fits on the upper right quarter; a 200-letter name on the lower half is cut to what
+  // fits at the floor.
+  InputTree tree = writertest::makeTree({-1, 0, 0, 0}, {"r", "top", std::string(200, 'w'), "rest"}, {8, 2, 4, 2});
+  writertest::shapeLikeTheLayout(tree);
   auto svg = parsed(svgOf(tree));
   ASSERT_TRUE(svg);
   const auto texts = svg->all("textPath");
-  ASSERT_EQ(texts.size(), 1u);
+  ASSERT_EQ(texts.size(), 3u);
   EXPECT_EQ(texts[0]->text, "top");
-  // The path it follows: an arc from the upper left to the upper right, i.e. left to right.
-  const std::string href = texts[0]->attr("xlink:href");
-  ASSERT_EQ(href.front(), '#');
-  const XmlElement* path = nullptr;
-  for (const XmlElement* p : svg->all("path"))
-    if (p->attr("id") == href.substr(1)) path = p;
-  ASSERT_TRUE(path);
-  const std::string d = path->attr("d");
-  EXPECT_NE(d.find('A'), std::string::npos);
-  const std::vector<double> v = writertest::numbersIn(d); // x1 y1 r r rot large sweep x2 y2
-  ASSERT_EQ(v.size(), 9u);
-  EXPECT_LT(v[0], v[7]);
-  EXPECT_NEAR(v[2], 21, 0.01);
-
-  // Below the centre the layout's arc runs right to left; the label's path is turned round.
-  InputTree below = twoHalves("upper", "bottom");
-  auto svg2 = parsed(svgOf(below));
-  ASSERT_TRUE(svg2);
-  for (const XmlElement* p : svg2->all("path")) {
+  EXPECT_EQ(texts[1]->text.rfind("www", 0), 0u);
+  EXPECT_LT(texts[1]->text.size(), 200u);
+  EXPECT_EQ(texts[1]->text.substr(texts[1]->text.size() - 3), "\u2026");
+  // Each follows an arc on the ring's middle circle from left to right: the upper one
+  // clockwise, the lower one turned round, so that neither stands on its head.
+  for (const XmlElement* p : svg->all("path")) {
     if (p->attr("id").empty()) continue;
-    const std::vector<double> w = writertest::numbersIn(p->attr("d"));
-    EXPECT_LT(w[0], w[7]) << p->attr("d");
+    const std::string d = p->attr("d");
+    EXPECT_NE(d.find('A'), std::string::npos);
+    const std::vector<double> v = writertest::numbersIn(d); // x1 y1 r r rot large sweep x2 y2
+    ASSERT_EQ(v.size(), 9u);
+    EXPECT_LT(v[0], v[7]) << d;
+    EXPECT_NEAR(v[2], 21, 0.01);
+    EXPECT_EQ(v[6], v[1] < 0 ? 1 : 0) << d;
   }
-  ASSERT_EQ(svg2->all("textPath").size(), 2u);
 
-  SvgOptions none;
+  PictureOptions none;
   none.labels = false;
-  auto bare = parsed(svgOf(below, none));
+  auto bare = parsed(svgOf(tree, none));
   ASSERT_TRUE(bare);
   EXPECT_TRUE(bare->all("text").empty());
   EXPECT_TRUE(bare->all("defs").empty());
 }
 
-TEST(SvgWriter, NamesALittleTooLongAreSetSmallerMuchTooLongLeftOut) {
-  // A quarter-turn arc of radius 21 and label size 5: 12 letters fit at the full font (4),
-  // 15 fit when set smaller, 20 would need less than 65% of it.
-  const struct {
-    std::size_t letters;
-    double font; // 0: not drawn
-  } cases[] = {{12, 4.0}, {15, 0.92 * 21 * PI / 2 / (0.6 * 15)}, {20, 0}};
-  for (const auto& c : cases) {
-    InputTree tree = twoHalves(std::string(c.letters, 'n'), "");
-    auto svg = parsed(svgOf(tree));
-    ASSERT_TRUE(svg);
-    const auto texts = svg->all("text");
-    if (c.font == 0) {
-      EXPECT_TRUE(texts.empty()) << c.letters;
-      continue;
-    }
-    ASSERT_EQ(texts.size(), 1u) << c.letters;
-    EXPECT_NEAR(std::stod(texts[0]->attr("font-size")), c.font, 0.002) << c.letters;
-  }
-}
-
 TEST(SvgWriter, RadialLabelsAreRotatedTextReadingOutwardOrInward) {
-  // Two thin sectors, right and left of the centre, with radial label paths of four points.
-  InputTree tree = writertest::makeTree({-1, 0, 0, 0}, {"r", "east", "west", "x"}, {10, 1, 1, 8});
-  auto* poly = writertest::polygons(tree);
-  auto* paths = writertest::labelPaths(tree);
-  auto* sizes = writertest::labelSizes(tree);
-  poly->setNodeValue(vlm::node(0), sector(-PI / 2, 3 * PI / 2, 5, 10));
-  poly->setNodeValue(vlm::node(1), sector(-0.3, 0.3, 16, 10));
-  poly->setNodeValue(vlm::node(2), sector(PI - 0.3, PI + 0.3, 16, 10));
-  poly->setNodeValue(vlm::node(3), sector(0.3, PI - 0.3, 16, 10));
-  const auto radial = [](double angle) {
-    std::vector<vlm::Coord> out;
-    for (double r : {16.0, 18.5, 23.5, 26.0}) out.emplace_back(float(r * std::cos(angle)), float(r * std::sin(angle)), 0.0f);
-    return out;
-  };
-  paths->setNodeValue(vlm::node(1), radial(0));
-  paths->setNodeValue(vlm::node(2), radial(PI));
-  sizes->setNodeValue(vlm::node(1), {2.4, 2.775, 3.525, 3.9});
-  sizes->setNodeValue(vlm::node(2), {2.4, 2.775, 3.525, 3.9});
+  // Two thin sectors centred right and left of the centre (18 degrees each), between wider ones.
+  InputTree tree = writertest::makeTree({-1, 0, 0, 0, 0, 0}, {"r", "a", "east", "b", "west", "c"}, {40, 9, 2, 18, 2, 9});
+  writertest::shapeLikeTheLayout(tree);
   auto svg = parsed(svgOf(tree));
   ASSERT_TRUE(svg);
   std::map<std::string, double> rotation;
   for (const XmlElement* t : svg->all("text")) {
-    if (t->child("textPath")) continue;
     const std::string transform = t->attr("transform");
+    if (transform.empty()) continue;
     ASSERT_EQ(transform.rfind("rotate(", 0), 0u);
     rotation[t->text] = writertest::numbersIn(transform)[0];
-    EXPECT_NEAR(std::stod(t->attr("font-size")), 2.4 * 0.8, 0.01);
   }
   ASSERT_EQ(rotation.size(), 2u);
   EXPECT_NEAR(rotation["east"], 0, 0.01);
@@ -292,7 +248,7 @@ TEST(SvgWriter, MinAngleAndMaxDepthLeaveOutSectorsAndTheCaptionCountsThem) {
                                         {100, 90, 10, 60, 30, 5, 5});
   auto* poly = writertest::polygons(tree);
   for (unsigned i = 0; i < 7; ++i) poly->setNodeValue(vlm::node(i), sector(0.1 * i, 0.1 * i + 0.05, 5 + 11 * (i > 0) + 11 * (i > 2), 10));
-  SvgOptions o;
+  PictureOptions o;
   o.minAngle = 1.0;
   auto svg = parsed(svgOf(tree, o));
   ASSERT_TRUE(svg);
@@ -311,18 +267,19 @@ TEST(SvgWriter, MinAngleAndMaxDepthLeaveOutSectorsAndTheCaptionCountsThem) {
     if (t->text == "1 sector narrower than 1 rad not shown") caption = true;
   EXPECT_TRUE(caption) << "only sectors within the drawn depth count";
 
-  o = SvgOptions();
+  o = PictureOptions();
   o.maxDepth = 0;
   svg = parsed(svgOf(tree, o));
   ASSERT_TRUE(svg);
   EXPECT_EQ(sectors(*svg).size(), 1u);
-  EXPECT_TRUE(svg->all("text").empty()) << "nothing left out for narrowness, no caption";
+  for (const XmlElement* t : svg->all("text"))
+    EXPECT_EQ(t->text.find("not shown"), std::string::npos) << "nothing left out for narrowness, no caption";
 }
 
 TEST(SvgWriter, TitleAndHostileNamesStayWellFormed) {
   const std::string hostile = std::string("<b>&amp;\"x\"\x01\xFF]]>", 16);
   InputTree tree = twoHalves(hostile, "ok");
-  SvgOptions o;
+  PictureOptions o;
   o.title = "Q&A <2025>";
   const std::string text = svgOf(tree, o);
   auto svg = parsed(text);
@@ -360,7 +317,9 @@ TEST(SvgWriter, TooltipsOfALaidOutTreeShowTheInputsOwnSums) {
   InputTree tree = writertest::layOut(R"({"name":"flare","children":[
       {"name":"a","size":0.0011},{"name":"b","size":0.0011},
       {"name":"refunds","children":[{"name":"r1","size":-4800000},{"name":"r2","size":3525179}]}]})");
-  auto svg = parsed(svgOf(tree));
+  PictureOptions everySector; // the floored leaves are far too narrow to be seen
+  everySector.minAngle = 0;
+  auto svg = parsed(svgOf(tree, everySector));
   ASSERT_TRUE(svg);
   std::set<std::string> titles;
   for (const XmlElement* p : sectors(*svg)) titles.insert(p->child("title")->text);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <optional>
@@ -12,6 +13,9 @@
 #include "cli/input/InputTreeSetup.h"
 #include "cli/input/JsonReader.h"
 #include "cli/PluginRunner.h"
+#include "cli/output/Picture.h"
+#include "cli/output/SectorShare.h"
+#include "cli/output/TreeIndex.h"
 #include "host/CoordVectorProperty.h"
 #include "host/DoubleVectorProperty.h"
 
@@ -40,6 +44,28 @@ inline petalon::InputTree layOut(std::string_view json, bool equalThickness = fa
 
 inline vlm::CoordVectorProperty* polygons(petalon::InputTree& t) {
   return t.graph->getLocalProperty<vlm::CoordVectorProperty>("viewPolygonCoords");
+}
+
+// Outlines where the layout would put them for the tree's weights (taken as subtree weights):
+// rings of thickness 10 from radius 5, one unit apart.
+inline void shapeLikeTheLayout(petalon::InputTree& tree) {
+  const petalon::TreeIndex index(*tree.graph);
+  const auto shares = petalon::sectorShares(index, *tree.weights);
+  for (std::uint32_t id : index.preorder()) {
+    const double a1 = petalon::shareAngle(shares[id].start), a2 = petalon::shareAngle(shares[id].end);
+    const double r = 5 + 11.0 * index.depth(id);
+    std::vector<vlm::Coord> points;
+    const int slices = 12;
+    for (int i = 0; i < slices; ++i) {
+      const double a = a1 + (a2 - a1) * i / (slices - 1);
+      points.emplace_back(float(r * std::cos(a)), float(r * std::sin(a)), 0.0f);
+    }
+    for (int i = 0; i < slices; ++i) {
+      const double a = a2 - (a2 - a1) * i / (slices - 1);
+      points.emplace_back(float((r + 10) * std::cos(a)), float((r + 10) * std::sin(a)), 0.0f);
+    }
+    polygons(tree)->setNodeValue(vlm::node(id), points);
+  }
 }
 inline vlm::CoordVectorProperty* labelPaths(petalon::InputTree& t) {
   return t.graph->getLocalProperty<vlm::CoordVectorProperty>("viewLabelPaths");
