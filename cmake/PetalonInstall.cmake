@@ -8,10 +8,12 @@ install(TARGETS velmora petalon_properties EXPORT PetalonTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Every header but the private ones, which only the library's own sources include (the install
+# test checks that each installed header compiles on its own and that no private one is there).
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/host/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/petalon/host
-  FILES_MATCHING PATTERN "*.h" PATTERN "*.cxx")
+  FILES_MATCHING PATTERN "*.h" PATTERN "GraphStorage.h" EXCLUDE)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/properties/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/petalon/properties
-  FILES_MATCHING PATTERN "*.h" PATTERN "*.cxx")
+  FILES_MATCHING PATTERN "*.h")
 
 file(RELATIVE_PATH _petalon_bin_to_lib ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
 set_target_properties(petalon PROPERTIES INSTALL_RPATH "$ORIGIN/${_petalon_bin_to_lib}")

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "AlgorithmCategories.h"
-#include "Plugin.h"
-#include "PluginContext.h"
+#include "host/AlgorithmCategories.h"
+#include "host/AlgorithmContext.h"
+#include "host/Plugin.h"
 
 namespace vlm {
 

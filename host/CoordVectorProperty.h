@@ -2,11 +2,12 @@
 
 #include <string>
 
-#include "../properties/AbstractProperty.h"
-#include "../properties/PropertyTypes.h"
-#include "../properties/SerializableVectorType.h"
-#include "../properties/Vector.h"
-#include "VectorPropertyInterface.h"
+#include "host/AbstractProperty.h"
+#include "host/AbstractVectorProperty.h"
+#include "host/VectorPropertyInterface.h"
+#include "properties/PropertyTypes.h"
+#include "properties/SerializableVectorType.h"
+#include "properties/Vector.h"
 
 namespace vlm {
 

@@ -2,10 +2,11 @@
 
 #include <string>
 
-#include "../properties/AbstractProperty.h"
-#include "../properties/PropertyTypes.h"
-#include "../properties/SerializableVectorType.h"
-#include "VectorPropertyInterface.h"
+#include "host/AbstractProperty.h"
+#include "host/AbstractVectorProperty.h"
+#include "host/VectorPropertyInterface.h"
+#include "properties/PropertyTypes.h"
+#include "properties/SerializableVectorType.h"
 
 namespace vlm {
 

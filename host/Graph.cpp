@@ -1,12 +1,12 @@
-#include "Graph.h"
+#include "host/Graph.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <utility>
 
-#include "Diagnostics.h"
-#include "GraphStorage.h"
+#include "host/GraphStorage.h"
+#include "properties/Diagnostics.h"
 
 namespace vlm {
 

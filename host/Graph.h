@@ -3,25 +3,16 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <typeinfo>
-#include <unordered_map>
 #include <vector>
 
-#include "../properties/Iterator.h"
-#include "GraphElements.h"
-#include "PropertyInterface.h"
+#include "host/GraphElements.h"
+#include "host/PropertyCast.h"
+#include "host/PropertyInterface.h"
+#include "properties/Iterator.h"
 
 namespace vlm {
 
 class GraphStorage;
-
-// The property viewed as T (its class or one derived from it), else null. The exact class is
-// tested first: it is the common case and costs one comparison of type names.
-template <typename T>
-T* propertyCast(PropertyInterface* property) {
-  if (property && typeid(*property) == typeid(T)) return static_cast<T*>(property);
-  return dynamic_cast<T*>(property);
-}
 
 // A directed graph, or a sub-graph of one. A root graph owns the topology shared by all its
 // sub-graphs; a sub-graph holds a subset of its super-graph's nodes and edges. Every graph owns

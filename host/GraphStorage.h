@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "GraphElements.h"
+#include "host/GraphElements.h"
 
 namespace vlm {
 

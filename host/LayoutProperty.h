@@ -1,7 +1,7 @@
 #pragma once
 
-#include "../properties/PropertyTypes.h"
-#include "ScalarProperty.h"
+#include "host/ScalarProperty.h"
+#include "properties/PropertyTypes.h"
 
 namespace vlm {
 

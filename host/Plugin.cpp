@@ -1,4 +1,4 @@
-#include "Plugin.h"
+#include "host/Plugin.h"
 
 namespace vlm {
 

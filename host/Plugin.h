@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "WithDependency.h"
-#include "WithParameter.h"
+#include "host/WithDependency.h"
+#include "host/WithParameter.h"
 
 namespace vlm {
 

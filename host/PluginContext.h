@@ -2,23 +2,10 @@
 
 namespace vlm {
 
-class Graph;
-class DataSet;
-class PluginProgress;
-
+// Base of the context a plug-in object is created with; each kind of plug-in has its own.
 class PluginContext {
 public:
   virtual ~PluginContext() = default;
-};
-
-// What an algorithm works on; every pointer is borrowed.
-class AlgorithmContext : public PluginContext {
-public:
-  AlgorithmContext(Graph* graph = nullptr, DataSet* dataSet = nullptr, PluginProgress* progress = nullptr)
-      : graph(graph), dataSet(dataSet), pluginProgress(progress) {}
-  Graph* graph;
-  DataSet* dataSet;
-  PluginProgress* pluginProgress;
 };
 
 } // namespace vlm

@@ -1,4 +1,4 @@
-#include "PluginLibraryLoader.h"
+#include "host/PluginLibraryLoader.h"
 
 #include <dlfcn.h>
 

@@ -1,12 +1,11 @@
-#include "PluginLister.h"
+#include "host/PluginLister.h"
 
-#include <algorithm>
 #include <map>
 #include <memory>
 
-#include "Diagnostics.h"
-#include "FactoryInterface.h"
-#include "Plugin.h"
+#include "host/FactoryInterface.h"
+#include "host/Plugin.h"
+#include "properties/Diagnostics.h"
 
 namespace vlm {
 

@@ -3,19 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "WithParameter.h"
+#include "host/PluginDescriptor.h"
 
 namespace vlm {
 
 class FactoryInterface;
 class Plugin;
 class PluginContext;
-
-// What the registry learned about a plug-in when its factory registered.
-struct PluginDescriptor {
-  std::string name, group, category, author, date, info, release, velmoraRelease;
-  ParameterDescriptionList parameters;
-};
 
 // The process-wide plug-in registry.
 class PluginLister {

@@ -1,4 +1,4 @@
-#include "PropertyInterface.h"
+#include "host/PropertyInterface.h"
 
 #include <algorithm>
 

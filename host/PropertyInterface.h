@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "../properties/DataSet.h"
-#include "../properties/Iterator.h"
-#include "GraphElements.h"
-#include "Observable.h"
-#include "PropertyListener.h"
+#include "host/GraphElements.h"
+#include "host/Observable.h"
+#include "host/PropertyListener.h"
+#include "properties/DataMem.h"
+#include "properties/Iterator.h"
 
 namespace vlm {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GraphElements.h"
+#include "host/GraphElements.h"
 
 namespace vlm {
 

@@ -1,11 +1,11 @@
 // Out-of-line destructors give each scalar property class one home for its vtable and type
 // information, so that a property made in a plug-in module and one made by the host program are
 // of the same type.
-#include "DoubleProperty.h"
-#include "IntegerProperty.h"
-#include "LayoutProperty.h"
-#include "SizeProperty.h"
-#include "StringProperty.h"
+#include "host/DoubleProperty.h"
+#include "host/IntegerProperty.h"
+#include "host/LayoutProperty.h"
+#include "host/SizeProperty.h"
+#include "host/StringProperty.h"
 
 namespace vlm {
 

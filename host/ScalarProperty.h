@@ -1,91 +1,16 @@
 #pragma once
 
 #include <memory>
-#include <sstream>
 #include <string>
-#include <vector>
 
-#include "../properties/DataSet.h"
-#include "../properties/Iterator.h"
-#include "Graph.h"
-#include "PropertyInterface.h"
+#include "host/DenseValues.h"
+#include "host/Graph.h"
+#include "host/NonDefaultIterator.h"
+#include "host/PropertyInterface.h"
+#include "properties/DataMem.h"
+#include "properties/Iterator.h"
 
 namespace vlm {
-
-// Dense per-id storage with a default: a direct index for every id up to the largest one set
-// (the store may reach a little further, holding the default there).
-template <typename T>
-class DenseValues {
-public:
-  const T& get(unsigned int id) const { return id < values.size() ? values[id] : defaultValue; }
-  bool isDefault(unsigned int id) const { return id >= values.size() || values[id] == defaultValue; }
-  void set(unsigned int id, const T& v) { set(id, v, [] { return std::size_t(0); }); }
-  // sizeHint() gives the number of ids the store will likely hold (the graph's element count); it
-  // is asked only when the store has to grow.
-  template <typename SizeHint>
-  void set(unsigned int id, const T& v, SizeHint sizeHint) {
-    if (id < values.size()) values[id] = v;
-    else setBeyond(id, v, sizeHint());
-  }
-  void setAll(const T& v) {
-    T copy = v; // v may refer into values
-    values.clear();
-    values.shrink_to_fit();
-    defaultValue = std::move(copy);
-  }
-  const T& getDefault() const { return defaultValue; }
-  unsigned int extent() const { return static_cast<unsigned int>(values.size()); }
-
-private:
-  // Kept out of line so that the in-range store above stays a few instructions.
-  [[gnu::noinline]] void setBeyond(unsigned int id, const T& v, std::size_t hint) {
-    // The invalid id has no slot: storing it would mean growing to 2^32 values.
-    if (id == INVALID_ID || v == defaultValue) return;
-    T copy = v; // v may refer into values, which grow() reallocates
-    grow(id, hint);
-    values[id] = std::move(copy);
-  }
-  // Doubles from the capacity, and jumps to the hinted size once past half of it, so that filling
-  // a large graph touches its memory about twice instead of about three times. The whole capacity
-  // is filled with the default, so that the next ids are plain stores.
-  void grow(unsigned int id, std::size_t hint) {
-    std::size_t n = values.capacity() < 16 ? 16 : values.capacity();
-    while (n <= id) n *= 2;
-    if (n > std::size_t(id) + 1 + (std::size_t(1) << 24)) n = std::size_t(id) + 1 + (std::size_t(1) << 24);
-    if (hint > id && n < hint && 2 * n > hint) n = hint;
-    values.reserve(n);
-    values.resize(n, defaultValue);
-  }
-  std::vector<T> values;
-  T defaultValue{};
-};
-
-// Iterator over the ids of a dense store whose value differs from its default, optionally
-// restricted to a graph's elements.
-template <typename ELT, typename T>
-class NonDefaultIterator : public Iterator<ELT> {
-public:
-  NonDefaultIterator(const DenseValues<T>& values, const Graph* g) : values(values), graph(g) { advance(); }
-  bool hasNext() override { return pos < values.extent(); }
-  ELT next() override {
-    ELT e(pos++);
-    advance();
-    return e;
-  }
-
-private:
-  bool member(unsigned int id) const {
-    if (!graph) return true;
-    if constexpr (std::is_same_v<ELT, node>) return graph->containsNode(node(id));
-    else return graph->containsEdge(edge(id));
-  }
-  void advance() {
-    while (pos < values.extent() && (values.isDefault(pos) || !member(pos))) ++pos;
-  }
-  const DenseValues<T>& values;
-  const Graph* graph;
-  unsigned int pos = 0;
-};
 
 // The host's scalar properties: one value per node and per edge, stored densely.
 // NodeType/EdgeType are value traits with RealType, write/read and writeb/readb.

@@ -1,12 +1,12 @@
-#include "TreeTest.h"
+#include "host/TreeTest.h"
 
 #include <cstdint>
 #include <memory>
 #include <typeinfo>
 #include <vector>
 
-#include "Graph.h"
-#include "GraphStorage.h"
+#include "host/Graph.h"
+#include "host/GraphStorage.h"
 
 namespace vlm {
 

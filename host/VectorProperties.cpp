@@ -1,19 +1,13 @@
-// The vector property templates are instantiated here, and the concrete classes' destructors are
-// out of line, so that each class has one home for its code, vtable and type information: a
-// property made in a plug-in module and one made by the host program are of the same type.
+// Out-of-line destructors give each vector property class one home for its vtable and type
+// information, so that a property made in a plug-in module and one made by the host program are
+// of the same type (the templates below them are compiled in AbstractProperty.cpp and
+// AbstractVectorProperty.cpp).
 #include <memory>
 
-#include "CoordVectorProperty.h"
-#include "DoubleVectorProperty.h"
+#include "host/CoordVectorProperty.h"
+#include "host/DoubleVectorProperty.h"
 
 namespace vlm {
-
-template class AbstractProperty<SerializableVectorType<double, DoubleType, 0>,
-                                SerializableVectorType<double, DoubleType, 0>, VectorPropertyInterface>;
-template class AbstractVectorProperty<SerializableVectorType<double, DoubleType, 0>, double, VectorPropertyInterface>;
-template class AbstractProperty<SerializableVectorType<Coord, PointType, 1>, SerializableVectorType<Coord, PointType, 1>,
-                                VectorPropertyInterface>;
-template class AbstractVectorProperty<SerializableVectorType<Coord, PointType, 1>, Coord, VectorPropertyInterface>;
 
 DoubleVectorProperty::~DoubleVectorProperty() = default;
 CoordVectorProperty::~CoordVectorProperty() = default;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "PropertyInterface.h"
+#include "host/PropertyInterface.h"
 
 namespace vlm {
 

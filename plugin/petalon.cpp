@@ -1,4 +1,4 @@
-#include "petalon.h"
+#include "plugin/petalon.h"
 
 #include <cmath>
 #include <iostream>
@@ -8,7 +8,6 @@
 // The category texts must be built before the factory below registers itself.
 #include "host/AlgorithmCategories.h"
 #include "host/CoordVectorProperty.h"
-#include "host/Diagnostics.h"
 #include "host/DoubleProperty.h"
 #include "host/DoubleVectorProperty.h"
 #include "host/Graph.h"
@@ -18,6 +17,7 @@
 #include "host/SizeProperty.h"
 #include "host/TreeTest.h"
 #include "properties/DataSet.h"
+#include "properties/Diagnostics.h"
 #include "properties/Size.h"
 
 using vlm::Coord;

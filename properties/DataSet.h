@@ -5,22 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "properties/DataMem.h"
+
 namespace vlm {
-
-// Base of every boxed value; a box handed out is owned by the receiver.
-class DataMem {
-public:
-  virtual ~DataMem() = default;
-};
-
-template <typename TYPE>
-class TypedValueContainer : public DataMem {
-public:
-  TYPE value;
-  TypedValueContainer() = default;
-  explicit TypedValueContainer(const TYPE& val) : value(val) {}
-  ~TypedValueContainer() override = default;
-};
 
 // A named parameter set: each entry is a boxed value of any type.
 class DataSet {

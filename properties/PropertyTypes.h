@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "SerializableType.h"
-#include "Size.h"
-#include "Vector.h"
+#include "properties/SerializableType.h"
+#include "properties/Size.h"
+#include "properties/Vector.h"
 
 namespace vlm {
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <ostream>
 
-#include "Array.h"
+#include "properties/Array.h"
 
 namespace vlm {
 
@@ -98,20 +98,6 @@ std::ostream& operator<<(std::ostream& os, const Vector<TYPE, SIZE, OTYPE, DTYPE
     os << static_cast<double>(v[i]);
   }
   return os << ')';
-}
-
-// Component-wise minimum and maximum: a component is replaced only by a strictly smaller/larger one.
-template <typename V>
-V componentMin(V a, const V& b) {
-  for (unsigned int i = 0; i < V::size(); ++i)
-    if (b[i] < a[i]) a[i] = b[i];
-  return a;
-}
-template <typename V>
-V componentMax(V a, const V& b) {
-  for (unsigned int i = 0; i < V::size(); ++i)
-    if (b[i] > a[i]) a[i] = b[i];
-  return a;
 }
 
 } // namespace vlm

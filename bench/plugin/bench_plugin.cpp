@@ -6,7 +6,7 @@
 #include <cmath>
 #include <map>
 
-#include "FileSystemTree.h"
+#include "bench/plugin/FileSystemTree.h"
 #include "host/CoordVectorProperty.h"
 
 using namespace pluginbench;

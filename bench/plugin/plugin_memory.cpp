@@ -10,7 +10,7 @@
 #include <new>
 #include <string>
 
-#include "FileSystemTree.h"
+#include "bench/plugin/FileSystemTree.h"
 
 namespace {
 std::atomic<long long> liveBytes{0}, peakBytes{0};

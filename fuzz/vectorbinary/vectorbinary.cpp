@@ -11,8 +11,8 @@
 #include <streambuf>
 #include <string>
 
-#include "../../host/CoordVectorProperty.h"
-#include "../../host/DoubleVectorProperty.h"
+#include "host/CoordVectorProperty.h"
+#include "host/DoubleVectorProperty.h"
 
 namespace {
 

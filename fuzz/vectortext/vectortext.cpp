@@ -9,8 +9,8 @@
 #include <sstream>
 #include <string>
 
-#include "../../properties/PropertyTypes.h"
-#include "../../properties/SerializableVectorType.h"
+#include "properties/PropertyTypes.h"
+#include "properties/SerializableVectorType.h"
 
 namespace {
 

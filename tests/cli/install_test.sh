@@ -6,6 +6,12 @@ build=$1 source=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
+# The installed headers: no private one, and each compiles on its own (so none includes a header
+# that was not installed).
+include="$work/prefix/include/petalon"
+test ! -e "$include/host/GraphStorage.h"
+(cd "$include" && ls host/*.h properties/*.h) | xargs -P 4 -I{} \
+  sh -c 'echo "#include \"{}\"" | c++ -std=c++20 -fsyntax-only -I "$1" -x c++ - || { echo "{} does not compile alone" >&2; exit 255; }' _ "$include"
 bin="$work/prefix/bin/petalon"
 "$bin" --version
 "$bin" "$source/examples/filesystem.json" -o "$work/out.svg"

@@ -1,8 +1,8 @@
 #include <sstream>
 #include <string>
 
-#include "ContainerTestSupport.h"
-#include "host/Diagnostics.h"
+#include "properties/Diagnostics.h"
+#include "tests/container/ContainerTestSupport.h"
 
 namespace containertest {
 namespace {

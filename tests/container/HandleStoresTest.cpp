@@ -7,7 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "properties/MutableContainer.h"
+#include "properties/HandleDeque.h"
+#include "properties/IdHashMap.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "ContainerTestSupport.h"
+#include "tests/container/ContainerTestSupport.h"
 
 namespace containertest {
 namespace {

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "ContainerTestSupport.h"
+#include "tests/container/ContainerTestSupport.h"
 
 namespace containertest {
 namespace {

@@ -5,7 +5,7 @@
 #include <limits>
 #include <typeinfo>
 
-#include "HostTestSupport.h"
+#include "tests/host/HostTestSupport.h"
 
 using namespace vlm;
 

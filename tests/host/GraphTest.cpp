@@ -1,7 +1,7 @@
 // Graph topology: element order, sub-graph membership and the sub-graph hierarchy.
 #include <gtest/gtest.h>
 
-#include "HostTestSupport.h"
+#include "tests/host/HostTestSupport.h"
 
 using namespace vlm;
 using hosttest::drain;

@@ -1,7 +1,7 @@
 // Parameter sets (DataSet) and parameter declarations.
 #include <gtest/gtest.h>
 
-#include "HostTestSupport.h"
+#include "tests/host/HostTestSupport.h"
 
 using namespace vlm;
 

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "HostTestSupport.h"
+#include "tests/host/HostTestSupport.h"
 
 using namespace vlm;
 

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "HostTestSupport.h"
+#include "tests/host/HostTestSupport.h"
 
 using namespace vlm;
 

@@ -1,7 +1,7 @@
 // The property registry of a graph and the fetch-or-create operations built on it.
 #include <gtest/gtest.h>
 
-#include "HostTestSupport.h"
+#include "tests/host/HostTestSupport.h"
 
 using namespace vlm;
 

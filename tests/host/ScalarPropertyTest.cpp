@@ -2,7 +2,7 @@
 // the property's own storage.
 #include <gtest/gtest.h>
 
-#include "HostTestSupport.h"
+#include "tests/host/HostTestSupport.h"
 
 using namespace vlm;
 using hosttest::drain;

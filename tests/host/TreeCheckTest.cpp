@@ -3,7 +3,7 @@
 
 #include <set>
 
-#include "HostTestSupport.h"
+#include "tests/host/HostTestSupport.h"
 
 using namespace vlm;
 using hosttest::drain;

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "PluginTestSupport.h"
+#include "tests/plugin/PluginTestSupport.h"
 
 namespace plugintest {
 

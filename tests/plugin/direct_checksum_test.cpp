@@ -1,8 +1,8 @@
 // The compiled-in layout's drawing of a fixed tree, bit for bit, as the module's.
 #include <gtest/gtest.h>
 
-#include "LayoutChecksum.h"
 #include "plugin/petalon.h"
+#include "tests/plugin/LayoutChecksum.h"
 
 using namespace plugintest;
 

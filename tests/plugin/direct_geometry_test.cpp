@@ -5,8 +5,8 @@
 #include <limits>
 #include <random>
 
-#include "PluginTestSupport.h"
 #include "plugin/petalon.h"
+#include "tests/plugin/PluginTestSupport.h"
 
 using namespace plugintest;
 using vlm::Coord;

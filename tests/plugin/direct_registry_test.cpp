@@ -3,7 +3,7 @@
 // still be told apart.
 #include <gtest/gtest.h>
 
-#include "PluginTestSupport.h"
+#include "tests/plugin/PluginTestSupport.h"
 
 using namespace plugintest;
 

@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "PluginTestSupport.h"
+#include "tests/plugin/PluginTestSupport.h"
 
 using namespace plugintest;
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "PluginTestSupport.h"
 #include "plugin/petalon.h"
+#include "tests/plugin/PluginTestSupport.h"
 
 using namespace plugintest;
 using vlm::node;

@@ -2,7 +2,7 @@
 // leave every stored value as it was.
 #include <gtest/gtest.h>
 
-#include "LayoutChecksum.h"
+#include "tests/plugin/LayoutChecksum.h"
 
 using namespace plugintest;
 

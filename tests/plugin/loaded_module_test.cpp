@@ -2,7 +2,7 @@
 // registry as "Petalon", creating algorithm objects that lay out a graph.
 #include <gtest/gtest.h>
 
-#include "PluginTestSupport.h"
+#include "tests/plugin/PluginTestSupport.h"
 
 using namespace plugintest;
 using vlm::node;

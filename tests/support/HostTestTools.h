@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/Diagnostics.h"
+#include "properties/Diagnostics.h"
 #include "properties/Iterator.h"
 
 namespace testsupport {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <streambuf>
 
-#include "VectorTestSupport.h"
+#include "tests/vectorproperty/VectorTestSupport.h"
 
 using namespace vlm;
 using namespace vectortest;

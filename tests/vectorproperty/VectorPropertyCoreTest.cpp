@@ -2,7 +2,7 @@
 // properties, with the notifications that bracket every change.
 #include <gtest/gtest.h>
 
-#include "VectorTestSupport.h"
+#include "tests/vectorproperty/VectorTestSupport.h"
 
 using namespace vlm;
 using namespace vectortest;

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "VectorTestSupport.h"
+#include "tests/vectorproperty/VectorTestSupport.h"
 
 using namespace vlm;
 using namespace vectortest;

@@ -9,7 +9,7 @@
 #include <limits>
 #include <random>
 
-#include "VectorTestSupport.h"
+#include "tests/vectorproperty/VectorTestSupport.h"
 
 using namespace vlm;
 using namespace vectortest;

@@ -11,7 +11,7 @@
 #include "cli/output/NumberFormat.h"
 #include "cli/output/TextEscape.h"
 #include "cli/output/TreeIndex.h"
-#include "WriterTestSupport.h"
+#include "tests/writers/WriterTestSupport.h"
 
 using namespace petalon;
 

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "cli/output/JsonWriter.h"
-#include "WriterTestSupport.h"
+#include "tests/writers/WriterTestSupport.h"
 
 using namespace petalon;
 using writertest::makeTree;

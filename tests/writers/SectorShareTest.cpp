@@ -6,11 +6,10 @@
 #include <numbers>
 #include <random>
 
-#include "WriterTestSupport.h"
 #include "cli/output/SectorShare.h"
 #include "cli/output/TreeIndex.h"
+#include "tests/writers/WriterTestSupport.h"
 
-#ifdef PETALON_PLUGIN_PATH
 namespace {
 
 struct TreeCase {
@@ -79,4 +78,3 @@ TEST(SectorShare, MatchesTheStoredPolygonsAndChildrenTileTheirParent) {
 }
 
 } // namespace
-#endif

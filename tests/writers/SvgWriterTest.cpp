@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "cli/output/SvgWriter.h"
-#include "WriterTestSupport.h"
+#include "tests/writers/WriterTestSupport.h"
 
 using namespace petalon;
 using writertest::XmlElement;

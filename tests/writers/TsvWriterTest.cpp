@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "cli/output/TsvWriter.h"
-#include "WriterTestSupport.h"
+#include "tests/writers/WriterTestSupport.h"
 
 using namespace petalon;
 

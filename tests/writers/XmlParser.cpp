@@ -2,7 +2,7 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "WriterTestSupport.h"
+#include "tests/writers/WriterTestSupport.h"
 
 namespace writertest {
 

@@ -11,7 +11,7 @@
 #include <unistd.h>
 #include <new>
 
-#include "../VectorTestSupport.h"
+#include "tests/vectorproperty/VectorTestSupport.h"
 
 namespace {
 std::atomic<bool> tracking{false};

@@ -1,14 +1,51 @@
-// Template bodies of AbstractProperty and AbstractVectorProperty; included by AbstractProperty.h.
-#pragma once
+// The members of AbstractProperty, compiled here for the two vector property kinds, so that each
+// has one home for its code: a property made in a plug-in module and one made by the host program
+// are of the same type.
+#include "host/AbstractProperty.h"
 
 #include <cstdlib>
 #include <memory>
-#include <sstream>
 #include <typeinfo>
 
-#include "../host/Diagnostics.h"
+#include "host/Graph.h"
+#include "host/GraphEltIterator.h"
+#include "host/UINTIterator.h"
+#include "host/VectorPropertyInterface.h"
+#include "properties/Diagnostics.h"
+#include "properties/PropertyTypes.h"
+#include "properties/SerializableVectorType.h"
+#include "properties/Vector.h"
 
 namespace vlm {
+
+namespace {
+
+// Signature text written with the wrong-calculator warning of each instantiation.
+template <typename Tnode, typename Tedge, typename Tprop>
+struct MetaValueCalculatorSignature {
+  static constexpr const char* text =
+      "void vlm::AbstractProperty<Tnode, Tedge, Tprop>::setMetaValueCalculator(vlm::PropertyInterface::"
+      "MetaValueCalculator*)";
+};
+template <>
+struct MetaValueCalculatorSignature<SerializableVectorType<double, DoubleType, 0>,
+                                    SerializableVectorType<double, DoubleType, 0>, VectorPropertyInterface> {
+  static constexpr const char* text =
+      "void vlm::AbstractProperty<Tnode, Tedge, Tprop>::setMetaValueCalculator(vlm::PropertyInterface::"
+      "MetaValueCalculator*) [with Tnode = vlm::SerializableVectorType<double, vlm::DoubleType, 0>; Tedge = "
+      "vlm::SerializableVectorType<double, vlm::DoubleType, 0>; Tprop = vlm::VectorPropertyInterface]";
+};
+template <>
+struct MetaValueCalculatorSignature<SerializableVectorType<Coord, PointType, 1>,
+                                    SerializableVectorType<Coord, PointType, 1>, VectorPropertyInterface> {
+  static constexpr const char* text =
+      "void vlm::AbstractProperty<Tnode, Tedge, Tprop>::setMetaValueCalculator(vlm::PropertyInterface::"
+      "MetaValueCalculator*) [with Tnode = vlm::SerializableVectorType<vlm::Vector<float, 3u, double>, "
+      "vlm::PointType, 1>; Tedge = vlm::SerializableVectorType<vlm::Vector<float, 3u, double>, vlm::PointType, "
+      "1>; Tprop = vlm::VectorPropertyInterface]";
+};
+
+} // namespace
 
 template <typename Tnode, typename Tedge, typename Tprop>
 AbstractProperty<Tnode, Tedge, Tprop>::AbstractProperty(Graph* sg, const std::string& n) : Tprop(sg, n) {
@@ -120,28 +157,6 @@ bool AbstractProperty<Tnode, Tedge, Tprop>::setAllEdgeStringValue(const std::str
   return true;
 }
 
-template <typename vectType, typename eltType, typename propType>
-bool AbstractVectorProperty<vectType, eltType, propType>::setNodeStringValueAsVector(const node n, const std::string& s,
-                                                                                     char openChar, char sepChar,
-                                                                                     char closeChar) {
-  RealType parsed;
-  std::istringstream iss(s);
-  if (!vectType::readVector(iss, parsed, openChar, sepChar, closeChar)) return false;
-  this->setNodeValue(n, parsed);
-  return true;
-}
-
-template <typename vectType, typename eltType, typename propType>
-bool AbstractVectorProperty<vectType, eltType, propType>::setEdgeStringValueAsVector(const edge e, const std::string& s,
-                                                                                     char openChar, char sepChar,
-                                                                                     char closeChar) {
-  RealType parsed;
-  std::istringstream iss(s);
-  if (!vectType::readVector(iss, parsed, openChar, sepChar, closeChar)) return false;
-  this->setEdgeValue(e, parsed);
-  return true;
-}
-
 // ---- binary forms: the readers write the containers directly and notify nothing ----------------
 
 template <typename Tnode, typename Tedge, typename Tprop>
@@ -153,7 +168,7 @@ bool AbstractProperty<Tnode, Tedge, Tprop>::readNodeDefaultValue(std::istream& i
   return true;
 }
 
-namespace vectorform {
+namespace {
 // One read buffer per thread and value type, reused from value to value: the container copies
 // what it keeps, so reading many values costs no allocation of its own. A buffer grown by an
 // unusually long value is given back.
@@ -166,14 +181,14 @@ template <typename VALUE>
 void trimReadBuffer(VALUE& buffer) {
   if (buffer.capacity() * sizeof(typename VALUE::value_type) > 64 * 1024) VALUE().swap(buffer);
 }
-} // namespace vectorform
+} // namespace
 
 template <typename Tnode, typename Tedge, typename Tprop>
 bool AbstractProperty<Tnode, Tedge, Tprop>::readNodeValue(std::istream& iss, node n) {
-  NodeValue& value = vectorform::readBuffer<NodeValue>();
+  NodeValue& value = readBuffer<NodeValue>();
   const bool ok = Tnode::readbInto(iss, value);
   if (ok) nodeProperties.set(n.id, value);
-  vectorform::trimReadBuffer(value);
+  trimReadBuffer(value);
   return ok;
 }
 
@@ -188,10 +203,10 @@ bool AbstractProperty<Tnode, Tedge, Tprop>::readEdgeDefaultValue(std::istream& i
 
 template <typename Tnode, typename Tedge, typename Tprop>
 bool AbstractProperty<Tnode, Tedge, Tprop>::readEdgeValue(std::istream& iss, edge e) {
-  EdgeValue& value = vectorform::readBuffer<EdgeValue>();
+  EdgeValue& value = readBuffer<EdgeValue>();
   const bool ok = Tedge::readbInto(iss, value);
   if (ok) edgeProperties.set(e.id, value);
-  vectorform::trimReadBuffer(value);
+  trimReadBuffer(value);
   return ok;
 }
 
@@ -400,5 +415,10 @@ AbstractProperty<Tnode, Tedge, Tprop>& AbstractProperty<Tnode, Tedge, Tprop>::op
   clone_handler(prop);
   return *this;
 }
+
+template class AbstractProperty<SerializableVectorType<double, DoubleType, 0>,
+                                SerializableVectorType<double, DoubleType, 0>, VectorPropertyInterface>;
+template class AbstractProperty<SerializableVectorType<Coord, PointType, 1>, SerializableVectorType<Coord, PointType, 1>,
+                                VectorPropertyInterface>;
 
 } // namespace vlm

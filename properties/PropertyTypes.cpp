@@ -1,6 +1,5 @@
-#include "../properties/PropertyTypes.h"
+#include "properties/PropertyTypes.h"
 
-#include <cctype>
 #include <cstdint>
 
 namespace vlm {

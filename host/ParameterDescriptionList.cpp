@@ -1,4 +1,4 @@
-#include "WithParameter.h"
+#include "host/ParameterDescriptionList.h"
 
 namespace vlm {
 

@@ -1,52 +1,23 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
-#include "../host/Graph.h"
-#include "../host/GraphElements.h"
-#include "../host/PropertyInterface.h"
-#include "DataSet.h"
-#include "Iterator.h"
-#include "MutableContainer.h"
-#include "PropertyTypes.h"
-#include "SerializableVectorType.h"
-#include "VectorIterators.h"
+#include "host/GraphElements.h"
+#include "host/PropertyInterface.h"
+#include "properties/DataMem.h"
+#include "properties/Iterator.h"
+#include "properties/MutableContainer.h"
 
 namespace vlm {
 
-class VectorPropertyInterface;
-
-// Signature text written with the wrong-calculator warning of each instantiation.
-template <typename Tnode, typename Tedge, typename Tprop>
-struct MetaValueCalculatorSignature {
-  static constexpr const char* text =
-      "void vlm::AbstractProperty<Tnode, Tedge, Tprop>::setMetaValueCalculator(vlm::PropertyInterface::"
-      "MetaValueCalculator*)";
-};
-template <>
-struct MetaValueCalculatorSignature<SerializableVectorType<double, DoubleType, 0>,
-                                    SerializableVectorType<double, DoubleType, 0>, VectorPropertyInterface> {
-  static constexpr const char* text =
-      "void vlm::AbstractProperty<Tnode, Tedge, Tprop>::setMetaValueCalculator(vlm::PropertyInterface::"
-      "MetaValueCalculator*) [with Tnode = vlm::SerializableVectorType<double, vlm::DoubleType, 0>; Tedge = "
-      "vlm::SerializableVectorType<double, vlm::DoubleType, 0>; Tprop = vlm::VectorPropertyInterface]";
-};
-template <>
-struct MetaValueCalculatorSignature<SerializableVectorType<Coord, PointType, 1>,
-                                    SerializableVectorType<Coord, PointType, 1>, VectorPropertyInterface> {
-  static constexpr const char* text =
-      "void vlm::AbstractProperty<Tnode, Tedge, Tprop>::setMetaValueCalculator(vlm::PropertyInterface::"
-      "MetaValueCalculator*) [with Tnode = vlm::SerializableVectorType<vlm::Vector<float, 3u, double>, "
-      "vlm::PointType, 1>; Tedge = vlm::SerializableVectorType<vlm::Vector<float, 3u, double>, vlm::PointType, "
-      "1>; Tprop = vlm::VectorPropertyInterface]";
-};
+class Graph;
 
 // A property holding one value per node and per edge of its graph, with a default for each
 // kind. Tnode/Tedge are value traits (RealType, text and binary forms); Tprop is the property
 // interface implemented. Every change of values goes through setNodeValue, setEdgeValue,
 // setAllNodeValue and setAllEdgeValue, so an override of those four sees all of them; only the
-// binary readers write the containers directly.
+// binary readers write the containers directly. The members not defined here are compiled once,
+// in AbstractProperty.cpp, for the two vector property kinds, the only ones made of it.
 template <typename Tnode, typename Tedge, typename Tprop>
 class AbstractProperty : public Tprop {
 public:
@@ -151,22 +122,4 @@ private:
   static unsigned int countAndDelete(Iterator<ELT>* it);
 };
 
-// A property whose values are vectors of eltType: adds the text reader with caller-chosen
-// opening, separator and closing characters.
-template <typename vectType, typename eltType, typename propType>
-class AbstractVectorProperty : public AbstractProperty<vectType, vectType, propType> {
-  using Base = AbstractProperty<vectType, vectType, propType>;
-
-public:
-  using Base::Base;
-  using RealType = typename vectType::RealType;
-
-  bool setNodeStringValueAsVector(const node n, const std::string& s, char openChar, char sepChar,
-                                  char closeChar) override;
-  bool setEdgeStringValueAsVector(const edge e, const std::string& s, char openChar, char sepChar,
-                                  char closeChar) override;
-};
-
 } // namespace vlm
-
-#include "AbstractProperty.cxx"

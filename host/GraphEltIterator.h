@@ -3,25 +3,11 @@
 #include <memory>
 #include <type_traits>
 
-#include "../host/Graph.h"
-#include "../host/GraphElements.h"
-#include "Iterator.h"
+#include "host/Graph.h"
+#include "host/GraphElements.h"
+#include "properties/Iterator.h"
 
 namespace vlm {
-
-// Turns an iterator over element ids into one over nodes or edges; owns the id iterator (a null
-// one yields nothing).
-template <typename TYPE>
-class UINTIterator : public Iterator<TYPE> {
-public:
-  explicit UINTIterator(Iterator<unsigned int>* it) : it(it) {}
-  ~UINTIterator() override = default;
-  TYPE next() override { return TYPE(it->next()); }
-  bool hasNext() override { return it && it->hasNext(); }
-
-private:
-  std::unique_ptr<Iterator<unsigned int>> it;
-};
 
 // Keeps only the elements that belong to a graph (all of them when the graph is null), testing
 // each element once, one ahead of the caller. Owns the filtered iterator.

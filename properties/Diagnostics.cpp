@@ -1,4 +1,4 @@
-#include "Diagnostics.h"
+#include "properties/Diagnostics.h"
 
 #include <iostream>
 
