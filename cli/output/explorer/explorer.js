@@ -1,0 +1,641 @@
+// The explorer page: draws the embedded tree on a canvas and lets people zoom through it.
+//
+// window.petalon, for scripts and tests that drive the page (a path is the node names from the
+// root down joined by "/", as in the tooltip):
+//   focus(path)          zooms to that node; returns a promise resolved when the transition has
+//                        ended (rejected when no node has that path)
+//   current()            the focused node's path
+//   nodeAt(x, y)         the path of the sector drawn under the page point (clientX, clientY),
+//                        or null (the centre, a gap, outside the rings, or a sector too small to draw)
+//   sector(path)         where that node is drawn now: { x, y } (the rings' centre in client
+//                        pixels), innerRadius, outerRadius (CSS pixels), startAngle, endAngle
+//                        (radians, clockwise from the positive x axis), or null when not drawn
+// Transitions take at most half a second; Escape or a click on the centre goes up one level.
+/* global PetalonGeometry, PetalonData */
+"use strict";
+
+(() => {
+  const G = PetalonGeometry;
+  const D = PetalonData;
+  const TRANSITION_MS = 450;
+  const MARGIN_PX = 6;
+  const MAX_FONT_PX = 18;
+  const LABEL_FILL = 0.9; // share of a sector's room a label may take
+  const SEPARATOR_PX = 1; // the white gap between neighbouring sectors, at most...
+  const SEPARATOR_SHARE = 0.15; // ...this share of the sector's own width
+  const MAX_TOOLTIP_PATH = 320;
+  const MAX_CRUMBS = 12;
+  const FONT_FAMILY = "Helvetica, Arial, sans-serif";
+  const TEXT_COLOR = "#1f1f1f";
+  const DIM_ALPHA = 0.22;
+
+  const meta = JSON.parse(document.getElementById("petalon-meta").textContent);
+  const tree = D.decode(
+    meta,
+    D.decodeBase64(document.getElementById("petalon-data").textContent),
+    document.getElementById("petalon-names").textContent,
+  );
+  const minFont = meta.minFont || 8;
+  const levels = tree.maxDepth + 1;
+  const layoutRings = G.ringRadii(levels, meta.equalArea !== false);
+  const palette = meta.palette;
+
+  const canvas = document.querySelector("canvas");
+  const ctx = canvas.getContext("2d", { alpha: false });
+  const tooltip = document.querySelector('[role="tooltip"]');
+  const crumbs = document.querySelector('nav[aria-label="breadcrumb"] ol');
+  const search = document.querySelector('input[type="search"]');
+  const matchCount = document.getElementById("petalon-matches");
+
+  let cssWidth = 0;
+  let cssHeight = 0;
+  let dpr = 1;
+
+  // The view: the focused node, the angle map and the ring radii in pixels for every depth.
+  let focusNode = 0;
+  let walkRoot = 0; // every node drawn lies below it
+  let map = { k: 1, b: 0 };
+  let rings = { inner: new Float64Array(levels), outer: new Float64Array(levels) };
+  let transition = null;
+  let pending = []; // resolvers of focus() promises, settled when the movement stops
+  let matches = null; // per node: 1 matches the search, 2 holds a match below, 0 neither
+  let matchList = [];
+  let matchCursor = -1;
+  let drawQueued = false;
+
+  function radiusPx() {
+    return Math.max(1, Math.min(cssWidth, cssHeight) / 2 - MARGIN_PX);
+  }
+
+  function viewOf(node) {
+    const scale = G.fitScale(layoutRings, tree.maxBelow[node] + 1, radiusPx());
+    return {
+      node,
+      map: G.angleMap(tree.a0[node], tree.a1[node]),
+      rings: G.ringsOfView(layoutRings, tree.depth[node], scale, levels),
+    };
+  }
+
+  function commonAncestor(a, b) {
+    while (a !== b) {
+      if (tree.depth[a] >= tree.depth[b]) a = tree.parent[a];
+      else b = tree.parent[b];
+    }
+    return a;
+  }
+
+  // ---- drawing -------------------------------------------------------------------------------
+
+  const charWidths = new Map();
+  ctx.font = "100px " + FONT_FAMILY;
+  function measure(text) {
+    let w = 0;
+    for (const ch of text) {
+      let cw = charWidths.get(ch);
+      if (cw === undefined) {
+        ctx.font = "100px " + FONT_FAMILY;
+        cw = ctx.measureText(ch).width / 100;
+        charWidths.set(ch, cw);
+      }
+      w += cw;
+    }
+    return w;
+  }
+
+  function sectorPath(path, s0, s1, ri, ro, full) {
+    if (full) {
+      path.moveTo(ro, 0);
+      path.arc(0, 0, ro, 0, G.TWO_PI);
+      if (ri > 0) {
+        path.moveTo(ri, 0);
+        path.arc(0, 0, ri, G.TWO_PI, 0, true);
+      }
+      return;
+    }
+    const c0 = Math.cos(s0);
+    const n0 = Math.sin(s0);
+    if ((s1 - s0) * ro < 3) {
+      // A few pixels wide: four corners are indistinguishable from arcs and much cheaper.
+      const c1 = Math.cos(s1);
+      const n1 = Math.sin(s1);
+      path.moveTo(c0 * ri, n0 * ri);
+      path.lineTo(c0 * ro, n0 * ro);
+      path.lineTo(c1 * ro, n1 * ro);
+      path.lineTo(c1 * ri, n1 * ri);
+      path.closePath();
+      return;
+    }
+    path.moveTo(c0 * ro, n0 * ro);
+    path.arc(0, 0, ro, s0, s1, false);
+    path.arc(0, 0, ri, s1, s0, true);
+    path.closePath();
+  }
+
+  const span = new Float64Array(2);
+
+  // Draws the current view; returns how many sectors were drawn.
+  function draw() {
+    const w = Math.round(cssWidth * dpr);
+    const h = Math.round(cssHeight * dpr);
+    if (canvas.width !== w || canvas.height !== h) {
+      canvas.width = w;
+      canvas.height = h;
+    }
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.fillStyle = "#ffffff";
+    ctx.fillRect(0, 0, w, h);
+    const cx = cssWidth / 2;
+    const cy = cssHeight / 2;
+    ctx.setTransform(dpr, 0, 0, dpr, cx * dpr, cy * dpr);
+
+    const fills = new Array(palette.length);
+    const dims = matches ? new Array(palette.length) : null;
+    const labels = [];
+    const inner = rings.inner;
+    const outer = rings.outer;
+    const stop = tree.end[walkRoot];
+    let drawn = 0;
+    for (let i = walkRoot; i < stop; ) {
+      const k = tree.depth[i];
+      const ro = outer[k];
+      const ri = inner[k];
+      G.screenSpan(map, tree.a0[i], tree.a1[i], span);
+      const s0 = span[0];
+      const s1 = span[1];
+      const width = s1 - s0;
+      if (!(width > 0)) {
+        i = tree.end[i];
+        continue;
+      }
+      if (!(ro > ri)) {
+        // A ring collapsed into the centre (above the focus, mid-transition): nothing to draw
+        // here, but its subtree may reach out.
+        i++;
+        continue;
+      }
+      if (!G.visible(width, ro)) {
+        i = tree.end[i];
+        continue;
+      }
+      const full = width >= G.TWO_PI - 1e-9;
+      let a = s0;
+      let b = s1;
+      if (!full) {
+        const mid = (ri + ro) / 2;
+        const arc = width * mid;
+        const gap = Math.min(SEPARATOR_PX, SEPARATOR_SHARE * arc);
+        if (gap >= 0.25) {
+          a += gap / 2 / mid;
+          b -= gap / 2 / mid;
+        }
+      }
+      const c = tree.color[i];
+      const list = dims && matches[i] === 0 ? dims : fills;
+      let path = list[c];
+      if (path === undefined) path = list[c] = new Path2D();
+      sectorPath(path, a, b, ri, ro, full);
+      drawn++;
+      if (ro - ri >= minFont && width * ro >= minFont * 2 && i !== focusNode) labels.push(i, a, b, ri, ro);
+      i++;
+    }
+    for (let c = 0; c < fills.length; c++) {
+      if (fills[c] === undefined) continue;
+      ctx.fillStyle = palette[c];
+      ctx.fill(fills[c]);
+    }
+    if (dims) {
+      ctx.globalAlpha = DIM_ALPHA;
+      for (let c = 0; c < dims.length; c++) {
+        if (dims[c] === undefined) continue;
+        ctx.fillStyle = palette[c];
+        ctx.fill(dims[c]);
+      }
+      ctx.globalAlpha = 1;
+    }
+    drawLabels(labels, cx, cy);
+    if (!transition) drawCentre(cx, cy);
+    return drawn;
+  }
+
+  function drawLabels(labels, cx, cy) {
+    ctx.fillStyle = TEXT_COLOR;
+    ctx.textAlign = "center";
+    ctx.textBaseline = "middle";
+    let font = 0;
+    for (let j = 0; j < labels.length; j += 5) {
+      const i = labels[j];
+      const s0 = labels[j + 1];
+      const s1 = labels[j + 2];
+      const ri = labels[j + 3];
+      const ro = labels[j + 4];
+      const name = tree.names[i];
+      if (!name) continue;
+      const width = s1 - s0;
+      const mid = (ri + ro) / 2;
+      const angle = (s0 + s1) / 2;
+      if (G.labelAlongArc(width, ri, ro)) {
+        const maxFont = Math.min(MAX_FONT_PX, 0.45 * (ro - ri));
+        const fit = G.fitLabel(name, LABEL_FILL * width * mid, maxFont, minFont, measure);
+        if (!fit) continue;
+        if (fit.size !== font) {
+          font = fit.size;
+          ctx.font = font.toFixed(2) + "px " + FONT_FAMILY;
+        }
+        arcText(fit.text, fit.size, mid, angle, cx, cy);
+      } else {
+        const across = width * (ri + (ro - ri) * 0.25);
+        const maxFont = Math.min(MAX_FONT_PX, 0.8 * across);
+        const fit = G.fitLabel(name, LABEL_FILL * (ro - ri), maxFont, minFont, measure);
+        if (!fit) continue;
+        if (fit.size !== font) {
+          font = fit.size;
+          ctx.font = font.toFixed(2) + "px " + FONT_FAMILY;
+        }
+        const rot = G.radialRotation(angle);
+        const x = cx + Math.cos(angle) * mid;
+        const y = cy + Math.sin(angle) * mid;
+        ctx.setTransform(dpr * Math.cos(rot), dpr * Math.sin(rot), -dpr * Math.sin(rot), dpr * Math.cos(rot), dpr * x, dpr * y);
+        ctx.fillText(fit.text, 0, 0);
+      }
+    }
+    ctx.setTransform(dpr, 0, 0, dpr, cx * dpr, cy * dpr);
+  }
+
+  // Text along the circle of radius r centred on angle, one glyph at a time, kept upright.
+  function arcText(text, size, r, angle, cx, cy) {
+    const total = measure(text) * size;
+    const reversed = G.arcReversed(angle);
+    let offset = 0;
+    for (const ch of text) {
+      const cw = measure(ch) * size;
+      const along = (offset + cw / 2 - total / 2) / r;
+      offset += cw;
+      const theta = reversed ? angle - along : angle + along;
+      const rot = reversed ? theta - Math.PI / 2 : theta + Math.PI / 2;
+      const x = cx + Math.cos(theta) * r;
+      const y = cy + Math.sin(theta) * r;
+      ctx.setTransform(dpr * Math.cos(rot), dpr * Math.sin(rot), -dpr * Math.sin(rot), dpr * Math.cos(rot), dpr * x, dpr * y);
+      ctx.fillText(ch, 0, 0);
+    }
+  }
+
+  // The focused node's name and total in the empty centre, sized to it.
+  function drawCentre() {
+    const hole = rings.inner[tree.depth[focusNode]];
+    if (!(hole > 0)) return;
+    const room = 1.6 * hole;
+    const lines = [tree.names[focusNode], weightText(focusNode)];
+    const fits = lines.map((text, j) => G.fitLabel(text, room, Math.min(MAX_FONT_PX * (j ? 1 : 1.2), hole * 0.42), minFont, measure));
+    ctx.fillStyle = TEXT_COLOR;
+    ctx.textAlign = "center";
+    ctx.textBaseline = "middle";
+    const both = fits[0] && fits[1];
+    fits.forEach((fit, j) => {
+      if (!fit) return;
+      ctx.font = (j === 0 ? "600 " : "") + fit.size.toFixed(2) + "px " + FONT_FAMILY;
+      const y = both ? (j === 0 ? -0.55 : 0.65) * fit.size : 0;
+      ctx.fillText(fit.text, 0, y);
+    });
+  }
+
+  function requestDraw() {
+    if (drawQueued || transition) return;
+    drawQueued = true;
+    requestAnimationFrame(() => {
+      drawQueued = false;
+      if (!transition) draw();
+    });
+  }
+
+  // ---- zooming -------------------------------------------------------------------------------
+
+  function settle() {
+    const done = pending;
+    pending = [];
+    for (const resolve of done) resolve();
+  }
+
+  function setFocus(node, animate) {
+    let target = viewOf(node);
+    const from = { map, rings: { inner: rings.inner.slice(), outer: rings.outer.slice() } };
+    const previous = focusNode;
+    focusNode = node;
+    updateAddress();
+    updateCrumbs();
+    hideTooltip();
+    if (!animate || document.hidden) {
+      transition = null;
+      walkRoot = node;
+      map = target.map;
+      rings = target.rings;
+      draw();
+      settle();
+      return;
+    }
+    walkRoot = commonAncestor(transition ? walkRoot : previous, node);
+    const start = performance.now();
+    const current = { inner: new Float64Array(levels), outer: new Float64Array(levels) };
+    transition = { start, from, target };
+    rings = current;
+    const step = (now) => {
+      if (transition === null || transition.start !== start) return; // superseded
+      const target = transition.target;
+      const t = Math.min(1, (now - start) / TRANSITION_MS);
+      const e = t < 0.5 ? 4 * t * t * t : 1 - Math.pow(-2 * t + 2, 3) / 2; // cubic in and out
+      if (t >= 1) {
+        transition = null;
+        walkRoot = node;
+        map = target.map;
+        rings = target.rings;
+        draw();
+        settle();
+        return;
+      }
+      map = G.mixMaps(from.map, target.map, e);
+      G.mixRings(from.rings, target.rings, e, current);
+      draw();
+      requestAnimationFrame(step);
+    };
+    requestAnimationFrame(step);
+  }
+
+  function zoomTo(node) {
+    const done = new Promise((resolve) => pending.push(resolve));
+    if (node === focusNode && !transition) settle();
+    else setFocus(node, true);
+    return done;
+  }
+
+  function up() {
+    if (focusNode !== 0) zoomTo(tree.parent[focusNode]);
+  }
+
+  // ---- hit test ------------------------------------------------------------------------------
+
+  // The node drawn under a point relative to the rings' centre (CSS pixels), or -1.
+  function hit(x, y) {
+    const r = Math.hypot(x, y);
+    const k = G.depthAtRadius(rings.inner, rings.outer, r);
+    if (k < 0) return -1;
+    const a = G.layoutAngle(map, Math.atan2(y, x));
+    let v = walkRoot;
+    while (tree.depth[v] < k) {
+      let next = -1;
+      for (let c = v + 1; c < tree.end[v]; c = tree.end[c]) {
+        if (a >= tree.a0[c] && a < tree.a1[c]) {
+          next = c;
+          break;
+        }
+      }
+      if (next < 0) return -1;
+      v = next;
+    }
+    if (tree.depth[v] !== k || !(a >= tree.a0[v] && a <= tree.a1[v])) return -1;
+    G.screenSpan(map, tree.a0[v], tree.a1[v], span);
+    // Undrawn: too small, or itself or an ancestor collapsed mid-transition.
+    if (!G.visible(span[1] - span[0], rings.outer[k])) return -1;
+    for (let p = tree.parent[v]; p >= walkRoot && p >= 0; p = tree.parent[p]) {
+      G.screenSpan(map, tree.a0[p], tree.a1[p], span);
+      const ro = rings.outer[tree.depth[p]];
+      if (ro > rings.inner[tree.depth[p]] && !G.visible(span[1] - span[0], ro)) return -1;
+    }
+    return v;
+  }
+
+  function clientToCentre(clientX, clientY) {
+    const box = canvas.getBoundingClientRect();
+    return [clientX - (box.left + box.width / 2), clientY - (box.top + box.height / 2)];
+  }
+
+  // ---- text for people -----------------------------------------------------------------------
+
+  function weightText(i) {
+    const w = tree.shown[i];
+    if (meta.fromDirectory) return G.formatBytes(w);
+    return G.formatNumber(w);
+  }
+
+  function shortPath(i) {
+    const path = D.pathOf(tree, i);
+    if (path.length <= MAX_TOOLTIP_PATH) return path;
+    const cut = path.indexOf("/", path.length - MAX_TOOLTIP_PATH);
+    return G.ELLIPSIS + (cut >= 0 ? path.slice(cut) : path.slice(path.length - MAX_TOOLTIP_PATH));
+  }
+
+  function showTooltip(i, clientX, clientY) {
+    const lines = [shortPath(i), weightText(i) + (meta.fromDirectory ? " (" + G.formatNumber(tree.shown[i]) + " bytes)" : "")];
+    const parent = tree.parent[i];
+    const shares = [];
+    if (parent >= 0) shares.push(G.formatShare(tree.shown[i], tree.shown[parent]) + " of " + tree.names[parent]);
+    shares.push(G.formatShare(tree.shown[i], tree.shown[0]) + " of the whole");
+    lines.push(shares.join(" \u00b7 "));
+    tooltip.replaceChildren();
+    lines.forEach((text, j) => {
+      const div = document.createElement("div");
+      div.textContent = text;
+      if (j === 0) div.className = "path";
+      tooltip.appendChild(div);
+    });
+    tooltip.hidden = false;
+    const box = tooltip.getBoundingClientRect();
+    let left = clientX + 14;
+    let top = clientY + 14;
+    if (left + box.width > window.innerWidth - 4) left = Math.max(4, clientX - 14 - box.width);
+    if (top + box.height > window.innerHeight - 4) top = Math.max(4, clientY - 14 - box.height);
+    tooltip.style.left = left + "px";
+    tooltip.style.top = top + "px";
+  }
+
+  function hideTooltip() {
+    tooltip.hidden = true;
+  }
+
+  // ---- breadcrumb and address ----------------------------------------------------------------
+
+  function encodePath(path) {
+    return encodeURIComponent(path).replace(/%2F/g, "/");
+  }
+
+  function updateAddress() {
+    const hash = focusNode === 0 ? "" : "#" + encodePath(D.pathOf(tree, focusNode));
+    if (location.hash !== hash) history.replaceState(null, "", hash || location.pathname + location.search);
+  }
+
+  function updateCrumbs() {
+    const chain = [];
+    for (let v = focusNode; v >= 0; v = tree.parent[v]) chain.push(v);
+    chain.reverse();
+    let shown = chain;
+    if (chain.length > MAX_CRUMBS) {
+      // A very deep focus: the first few and the last levels, with the levels between elided.
+      shown = chain.slice(0, 3).concat([-1], chain.slice(chain.length - (MAX_CRUMBS - 4)));
+    }
+    const items = shown.map((v) => {
+      const li = document.createElement("li");
+      if (v < 0) {
+        li.textContent = G.ELLIPSIS;
+        li.title = chain.length - MAX_CRUMBS + 1 + " levels";
+        return li;
+      }
+      const a = document.createElement("a");
+      a.href = "#" + encodePath(D.pathOf(tree, v));
+      a.textContent = tree.names[v] || "(unnamed)";
+      if (v === focusNode) a.setAttribute("aria-current", "location");
+      a.addEventListener("click", (event) => {
+        event.preventDefault();
+        zoomTo(v);
+      });
+      li.appendChild(a);
+      return li;
+    });
+    crumbs.replaceChildren(...items);
+  }
+
+  function nodeFromHash() {
+    if (location.hash.length <= 1) return 0;
+    let path;
+    try {
+      path = decodeURIComponent(location.hash.slice(1));
+    } catch {
+      return 0;
+    }
+    const v = D.nodeOfPath(tree, path);
+    return v >= 0 ? v : 0;
+  }
+
+  // ---- search --------------------------------------------------------------------------------
+
+  let lowerNames = null;
+
+  function runSearch() {
+    const query = search.value.trim().toLowerCase();
+    matchCursor = -1;
+    if (!query) {
+      matches = null;
+      matchList = [];
+      matchCount.textContent = "";
+      requestDraw();
+      return;
+    }
+    if (!lowerNames) lowerNames = tree.names.map((s) => s.toLowerCase());
+    const flags = new Uint8Array(tree.n);
+    const list = [];
+    for (let i = 0; i < tree.n; i++) {
+      if (lowerNames[i].includes(query)) {
+        flags[i] = 1;
+        list.push(i);
+        for (let p = tree.parent[i]; p >= 0 && flags[p] === 0; p = tree.parent[p]) flags[p] = 2;
+      }
+    }
+    matches = flags;
+    matchList = list;
+    matchCount.textContent = list.length === 1 ? "1 match" : list.length.toLocaleString("en-US") + " matches";
+    requestDraw();
+  }
+
+  function nextMatch() {
+    if (matchList.length === 0) return;
+    matchCursor = (matchCursor + 1) % matchList.length;
+    matchCount.textContent = matchCursor + 1 + " of " + matchList.length.toLocaleString("en-US");
+    zoomTo(matchList[matchCursor]);
+  }
+
+  // ---- events --------------------------------------------------------------------------------
+
+  function resize() {
+    const box = canvas.getBoundingClientRect();
+    cssWidth = Math.max(1, box.width);
+    cssHeight = Math.max(1, box.height);
+    dpr = window.devicePixelRatio || 1;
+    if (transition) {
+      transition.target = viewOf(focusNode); // the movement goes on to the new size
+    } else {
+      const view = viewOf(focusNode);
+      map = view.map;
+      rings = view.rings;
+      draw();
+    }
+  }
+
+  canvas.addEventListener("pointermove", (event) => {
+    const [x, y] = clientToCentre(event.clientX, event.clientY);
+    const v = transition ? -1 : hit(x, y);
+    if (v < 0) hideTooltip();
+    else showTooltip(v, event.clientX, event.clientY);
+    canvas.style.cursor = v >= 0 ? "pointer" : "default";
+  });
+  canvas.addEventListener("pointerleave", hideTooltip);
+  canvas.addEventListener("click", (event) => {
+    const [x, y] = clientToCentre(event.clientX, event.clientY);
+    const v = hit(x, y);
+    if (v === focusNode || (v < 0 && Math.hypot(x, y) < rings.inner[tree.depth[focusNode]])) up();
+    else if (v >= 0) zoomTo(v);
+  });
+  document.addEventListener("keydown", (event) => {
+    if (event.key === "Escape" && event.target !== search) {
+      event.preventDefault();
+      up();
+    }
+  });
+  search.addEventListener("input", runSearch);
+  search.addEventListener("keydown", (event) => {
+    if (event.key === "Enter") {
+      event.preventDefault();
+      nextMatch();
+    } else if (event.key === "Escape" && !search.value) {
+      search.blur();
+      up();
+    }
+  });
+  window.addEventListener("hashchange", () => {
+    const v = nodeFromHash();
+    if (v !== focusNode) zoomTo(v);
+  });
+  new ResizeObserver(resize).observe(canvas);
+
+  window.petalon = {
+    focus(path) {
+      const v = D.nodeOfPath(tree, String(path));
+      if (v < 0) return Promise.reject(new Error("no node has the path " + path));
+      return zoomTo(v);
+    },
+    current() {
+      return D.pathOf(tree, focusNode);
+    },
+    nodeAt(clientX, clientY) {
+      const [x, y] = clientToCentre(clientX, clientY);
+      const v = hit(x, y);
+      return v < 0 ? null : D.pathOf(tree, v);
+    },
+    sector(path) {
+      const v = D.nodeOfPath(tree, String(path));
+      if (v < 0) return null;
+      const k = tree.depth[v];
+      G.screenSpan(map, tree.a0[v], tree.a1[v], span);
+      if (!(rings.outer[k] > rings.inner[k]) || !G.visible(span[1] - span[0], rings.outer[k])) return null;
+      const box = canvas.getBoundingClientRect();
+      return {
+        x: box.left + box.width / 2,
+        y: box.top + box.height / 2,
+        innerRadius: rings.inner[k],
+        outerRadius: rings.outer[k],
+        startAngle: span[0],
+        endAngle: span[1],
+      };
+    },
+  };
+
+  document.title = meta.title || tree.names[0] || "Sunburst";
+  focusNode = nodeFromHash();
+  walkRoot = focusNode;
+  const box = canvas.getBoundingClientRect();
+  cssWidth = Math.max(1, box.width);
+  cssHeight = Math.max(1, box.height);
+  dpr = window.devicePixelRatio || 1;
+  const first = viewOf(focusNode);
+  map = first.map;
+  rings = first.rings;
+  updateCrumbs();
+  draw();
+  requestAnimationFrame(() => performance.mark("petalon-first-picture"));
+})();

@@ -1,0 +1,229 @@
+// The explorer's arithmetic, free of the page: ring radii as the layout computes them, the
+// zoom's mapping of angles and rings, the hit test's search, the label policy and the number
+// formats. Loaded first in the page (as the global PetalonGeometry) and by Node's test runner.
+"use strict";
+
+// eslint-disable-next-line no-unused-vars
+const PetalonGeometry = (() => {
+  const PI = Math.PI;
+  const TWO_PI = 2 * Math.PI;
+  const START = -PI / 2; // the layout starts at the top and turns clockwise on screen
+  // The layout's rings: the root's starts at 5 and is 10 thick, every ring 1 further out than
+  // the previous one ends.
+  const ROOT_INNER = 5;
+  const ROOT_THICKNESS = 10;
+  const RING_GAP = 1;
+  // A sector whose outer arc is shorter than this (output pixels) is not drawn, nor anything below it.
+  const MIN_ARC_PX = 0.25;
+  const ELLIPSIS = "\u2026";
+
+  function areaOf(radius) {
+    return PI * radius * radius;
+  }
+
+  // Inner and outer radius of every ring 0..levels-1 in layout units, as the layout lays them:
+  // equal area (the default) or equal thickness.
+  function ringRadii(levels, equalArea) {
+    const inner = new Float64Array(levels);
+    const outer = new Float64Array(levels);
+    let start = ROOT_INNER;
+    let thickness = ROOT_THICKNESS;
+    for (let i = 0; i < levels; i++) {
+      inner[i] = start;
+      outer[i] = start + thickness;
+      const next = start + thickness + RING_GAP;
+      if (equalArea) {
+        const area = areaOf(start + thickness) - areaOf(start);
+        thickness = Math.sqrt((area + areaOf(next)) / PI) - next;
+      } else {
+        thickness = ROOT_THICKNESS;
+      }
+      start = next;
+    }
+    return { inner, outer };
+  }
+
+  // The affine map from layout angles to screen angles that spreads [from, to] round the whole
+  // circle: screen = k * layout + b.
+  function angleMap(from, to) {
+    const k = TWO_PI / (to - from);
+    return { k, b: START - k * from };
+  }
+
+  function mix(a, b, t) {
+    return a + (b - a) * t;
+  }
+
+  // The view at a point of a transition between two views; t in [0, 1]. Angles and radii move
+  // in a straight line between where each sector was and where it goes.
+  function mixMaps(a, b, t) {
+    return { k: mix(a.k, b.k, t), b: mix(a.b, b.b, t) };
+  }
+
+  // A view: the focus at depth `depth` sits in ring 0, scaled by `scale` pixels per layout unit.
+  // Radii per depth 0..levels-1 in pixels; depths above the focus collapse to the centre.
+  function ringsOfView(rings, depth, scale, levels, into) {
+    const inner = into ? into.inner : new Float64Array(levels);
+    const outer = into ? into.outer : new Float64Array(levels);
+    for (let k = 0; k < levels; k++) {
+      const j = k - depth;
+      inner[k] = j >= 0 && j < rings.inner.length ? rings.inner[j] * scale : 0;
+      outer[k] = j >= 0 && j < rings.outer.length ? rings.outer[j] * scale : 0;
+    }
+    return { inner, outer };
+  }
+
+  function mixRings(a, b, t, into) {
+    const n = a.inner.length;
+    for (let k = 0; k < n; k++) {
+      into.inner[k] = mix(a.inner[k], b.inner[k], t);
+      into.outer[k] = mix(a.outer[k], b.outer[k], t);
+    }
+    return into;
+  }
+
+  // The scale that fits `relativeLevels` rings below and including the focus into `radiusPx`.
+  function fitScale(rings, relativeLevels, radiusPx) {
+    const last = Math.max(0, Math.min(relativeLevels, rings.outer.length) - 1);
+    return radiusPx / rings.outer[last];
+  }
+
+  // A sector's screen angles under a map, clipped to the circle.
+  function screenSpan(map, a0, a1, out) {
+    let s0 = map.k * a0 + map.b;
+    let s1 = map.k * a1 + map.b;
+    if (s0 < START) s0 = START;
+    if (s1 > START + TWO_PI) s1 = START + TWO_PI;
+    out[0] = s0;
+    out[1] = s1 > s0 ? s1 : s0;
+    return out;
+  }
+
+  // Whether a sector of this screen span and outer radius is drawn.
+  function visible(span, outerPx) {
+    return span * outerPx >= MIN_ARC_PX;
+  }
+
+  // The ring (depth) whose radii hold r, or -1; radii non-decreasing with depth.
+  function depthAtRadius(inner, outer, r) {
+    let lo = 0;
+    let hi = outer.length - 1;
+    if (hi < 0 || r >= outer[hi]) return -1;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (outer[mid] <= r) lo = mid + 1;
+      else hi = mid;
+    }
+    return inner[lo] <= r && r < outer[lo] && outer[lo] > inner[lo] ? lo : -1;
+  }
+
+  // A screen angle (atan2 convention) as a layout angle under the map, or NaN outside the circle.
+  function layoutAngle(map, screen) {
+    let s = screen;
+    while (s < START) s += TWO_PI;
+    while (s >= START + TWO_PI) s -= TWO_PI;
+    return (s - map.b) / map.k;
+  }
+
+  // Label orientation: along the arc when the sector is wider (at mid radius) than deep.
+  function labelAlongArc(span, innerPx, outerPx) {
+    return span * (innerPx + outerPx) / 2 >= outerPx - innerPx;
+  }
+
+  // The label policy in output pixels. measure(text) is the text's width at a font size of 1.
+  // Returns { text, size } or null: the name at maxFont if it fits, else smaller down to
+  // minFont, else shortened with an ellipsis at minFont; null when fewer than three characters
+  // and the ellipsis fit (or less than minFont fits across).
+  function fitLabel(name, lengthPx, maxFont, minFont, measure) {
+    if (!name || !(maxFont >= minFont) || !(lengthPx > 0)) return null;
+    const width = measure(name);
+    if (width * maxFont <= lengthPx) return { text: name, size: maxFont };
+    const shrunk = lengthPx / width;
+    if (shrunk >= minFont) return { text: name, size: shrunk };
+    const chars = Array.from(name);
+    let lo = 0;
+    let hi = chars.length - 1; // the whole name does not fit
+    while (lo < hi) {
+      const mid = (lo + hi + 1) >> 1;
+      if (measure(chars.slice(0, mid).join("") + ELLIPSIS) * minFont <= lengthPx) lo = mid;
+      else hi = mid - 1;
+    }
+    if (lo < 3) return null;
+    return { text: chars.slice(0, lo).join("") + ELLIPSIS, size: minFont };
+  }
+
+  // Upright text: the rotation (radians) of a radial label on the bisector `angle`, reading
+  // outward on the right half and inward on the left, and whether an arc label on the lower
+  // half runs against the clock.
+  function radialRotation(angle) {
+    const c = Math.cos(angle);
+    return c >= 0 ? angle : angle + PI;
+  }
+
+  function arcReversed(angle) {
+    return Math.sin(angle) > 0;
+  }
+
+  // Weights for people: grouped digits, no float noise.
+  const GROUPED = new Intl.NumberFormat("en-US", { maximumSignificantDigits: 12 });
+  const WHOLE = new Intl.NumberFormat("en-US", { maximumFractionDigits: 0 });
+
+  function formatNumber(w) {
+    if (!Number.isFinite(w)) return String(w);
+    if (Number.isInteger(w) && Math.abs(w) < 1e21) return WHOLE.format(w);
+    return GROUPED.format(w);
+  }
+
+  const BYTE_UNITS = ["B", "KiB", "MiB", "GiB", "TiB", "PiB", "EiB"];
+
+  // Bytes as the command's other outputs write them: about three significant digits.
+  function formatBytes(bytes) {
+    if (!Number.isFinite(bytes)) return String(bytes);
+    let unit = 0;
+    let v = bytes;
+    while (Math.abs(v) >= 1024 && unit < 6) {
+      v /= 1024;
+      unit++;
+    }
+    if (unit > 0 && unit < 6 && Math.abs(v) >= 1023.5) {
+      v /= 1024;
+      unit++;
+    }
+    const digits = unit === 0 || Math.abs(v) >= 100 ? 0 : 1;
+    return v.toFixed(digits) + " " + BYTE_UNITS[unit];
+  }
+
+  function formatShare(part, whole) {
+    if (!(whole > 0)) return "";
+    const p = (100 * part) / whole;
+    if (p >= 99.95 && part < whole) return "99.9%";
+    if (p > 0 && p < 0.1) return "<0.1%";
+    return p.toFixed(1) + "%";
+  }
+
+  return {
+    START,
+    TWO_PI,
+    MIN_ARC_PX,
+    ELLIPSIS,
+    ringRadii,
+    angleMap,
+    mixMaps,
+    ringsOfView,
+    mixRings,
+    fitScale,
+    screenSpan,
+    visible,
+    depthAtRadius,
+    layoutAngle,
+    labelAlongArc,
+    fitLabel,
+    radialRotation,
+    arcReversed,
+    formatNumber,
+    formatBytes,
+    formatShare,
+  };
+})();
+
+if (typeof module === "object" && module.exports) module.exports = PetalonGeometry;
