@@ -102,67 +102,44 @@
     return w;
   }
 
-  function sectorPath(path, s0, s1, ri, ro, full) {
-    if (full) {
-      path.moveTo(ro, 0);
-      path.arc(0, 0, ro, 0, G.TWO_PI);
-      if (ri > 0) {
-        path.moveTo(ri, 0);
-        path.arc(0, 0, ri, G.TWO_PI, 0, true);
-      }
-      return;
-    }
-    const c0 = Math.cos(s0);
-    const n0 = Math.sin(s0);
-    if ((s1 - s0) * ro < 3) {
-      // A few pixels wide: four corners are indistinguishable from arcs and much cheaper.
-      const c1 = Math.cos(s1);
-      const n1 = Math.sin(s1);
-      path.moveTo(c0 * ri, n0 * ri);
-      path.lineTo(c0 * ro, n0 * ro);
-      path.lineTo(c1 * ro, n1 * ro);
-      path.lineTo(c1 * ri, n1 * ri);
-      path.closePath();
-      return;
-    }
-    path.moveTo(c0 * ro, n0 * ro);
-    path.arc(0, 0, ro, s0, s1, false);
-    path.arc(0, 0, ri, s1, s0, true);
-    path.closePath();
-  }
+  // ---- the sectors of a view ------------------------------------------------------------------
 
+  // The drawn sectors of the current view, gathered by one walk: node, screen angles after
+  // the separators, radii in CSS pixels. Grown as needed, reused between frames.
+  let capacity = 1024;
+  let count = 0;
+  let sNode = new Int32Array(capacity);
+  let sFrom = new Float64Array(capacity);
+  let sTo = new Float64Array(capacity);
+  let sFull = new Uint8Array(capacity);
   const span = new Float64Array(2);
 
-  // Draws the current view; returns how many sectors were drawn.
-  function draw() {
-    const w = Math.round(cssWidth * dpr);
-    const h = Math.round(cssHeight * dpr);
-    if (canvas.width !== w || canvas.height !== h) {
-      canvas.width = w;
-      canvas.height = h;
-    }
-    ctx.setTransform(1, 0, 0, 1, 0, 0);
-    ctx.fillStyle = "#ffffff";
-    ctx.fillRect(0, 0, w, h);
-    const cx = cssWidth / 2;
-    const cy = cssHeight / 2;
-    ctx.setTransform(dpr, 0, 0, dpr, cx * dpr, cy * dpr);
+  function grow() {
+    capacity *= 2;
+    const copy = (old, Type) => {
+      const next = new Type(capacity);
+      next.set(old);
+      return next;
+    };
+    sNode = copy(sNode, Int32Array);
+    sFrom = copy(sFrom, Float64Array);
+    sTo = copy(sTo, Float64Array);
+    sFull = copy(sFull, Uint8Array);
+  }
 
-    const fills = new Array(palette.length);
-    const dims = matches ? new Array(palette.length) : null;
-    const labels = [];
+  // Walks the subtree that can be seen, in pre-order, skipping whatever is too small to draw
+  // (with everything below it) or outside the focus.
+  function gather() {
     const inner = rings.inner;
     const outer = rings.outer;
     const stop = tree.end[walkRoot];
-    let drawn = 0;
+    count = 0;
     for (let i = walkRoot; i < stop; ) {
       const k = tree.depth[i];
       const ro = outer[k];
       const ri = inner[k];
       G.screenSpan(map, tree.a0[i], tree.a1[i], span);
-      const s0 = span[0];
-      const s1 = span[1];
-      const width = s1 - s0;
+      const width = span[1] - span[0];
       if (!(width > 0)) {
         i = tree.end[i];
         continue;
@@ -177,57 +154,249 @@
         i = tree.end[i];
         continue;
       }
+      if (count === capacity) grow();
       const full = width >= G.TWO_PI - 1e-9;
-      let a = s0;
-      let b = s1;
+      let a = span[0];
+      let b = span[1];
       if (!full) {
+        // The separator: a gap of at most SEPARATOR_PX, never more than a small share of the sector.
         const mid = (ri + ro) / 2;
-        const arc = width * mid;
-        const gap = Math.min(SEPARATOR_PX, SEPARATOR_SHARE * arc);
+        const gap = Math.min(SEPARATOR_PX, SEPARATOR_SHARE * width * mid);
         if (gap >= 0.25) {
           a += gap / 2 / mid;
           b -= gap / 2 / mid;
         }
       }
-      const c = tree.color[i];
-      const list = dims && matches[i] === 0 ? dims : fills;
-      let path = list[c];
-      if (path === undefined) path = list[c] = new Path2D();
-      sectorPath(path, a, b, ri, ro, full);
-      drawn++;
-      if (ro - ri >= minFont && width * ro >= minFont * 2 && i !== focusNode) labels.push(i, a, b, ri, ro);
+      sNode[count] = i;
+      sFrom[count] = a;
+      sTo[count] = b;
+      sFull[count] = full ? 1 : 0;
+      count++;
       i++;
     }
-    for (let c = 0; c < fills.length; c++) {
-      if (fills[c] === undefined) continue;
-      ctx.fillStyle = palette[c];
-      ctx.fill(fills[c]);
-    }
-    if (dims) {
-      ctx.globalAlpha = DIM_ALPHA;
-      for (let c = 0; c < dims.length; c++) {
-        if (dims[c] === undefined) continue;
-        ctx.fillStyle = palette[c];
-        ctx.fill(dims[c]);
-      }
-      ctx.globalAlpha = 1;
-    }
-    drawLabels(labels, cx, cy);
-    if (!transition) drawCentre(cx, cy);
-    return drawn;
   }
 
-  function drawLabels(labels, cx, cy) {
+  function dimmed(i) {
+    return matches !== null && matches[i] === 0;
+  }
+
+  // ---- painting at rest: vector paths ------------------------------------------------------------
+
+  // One fill per sector, in colour order: a single path with thousands of subpaths rasterises
+  // many times slower in Chromium's software canvas, and closePath() alone costs ~20 µs a call.
+  function paintPaths() {
+    const order = new Int32Array(count);
+    const buckets = new Int32Array(palette.length * 2 + 1);
+    const key = (j) => tree.color[sNode[j]] * 2 + (dimmed(sNode[j]) ? 1 : 0);
+    for (let j = 0; j < count; j++) buckets[key(j) + 1]++;
+    for (let c = 1; c < buckets.length; c++) buckets[c] += buckets[c - 1];
+    for (let j = 0; j < count; j++) order[buckets[key(j)]++] = j;
+    let style = -1;
+    for (let o = 0; o < count; o++) {
+      const j = order[o];
+      const i = sNode[j];
+      const c = key(j);
+      if (c !== style) {
+        style = c;
+        ctx.fillStyle = palette[c >> 1];
+        ctx.globalAlpha = c & 1 ? DIM_ALPHA : 1;
+      }
+      const k = tree.depth[i];
+      const ri = rings.inner[k];
+      const ro = rings.outer[k];
+      const s0 = sFrom[j];
+      const s1 = sTo[j];
+      ctx.beginPath();
+      if (sFull[j]) {
+        ctx.arc(0, 0, ro, 0, G.TWO_PI);
+        if (ri > 0) {
+          ctx.moveTo(ri, 0);
+          ctx.arc(0, 0, ri, G.TWO_PI, 0, true);
+        }
+      } else if ((s1 - s0) * ro < 3) {
+        // A few pixels wide: four corners look the same as arcs and cost less.
+        const c0 = Math.cos(s0);
+        const n0 = Math.sin(s0);
+        const c1 = Math.cos(s1);
+        const n1 = Math.sin(s1);
+        ctx.moveTo(c0 * ri, n0 * ri);
+        ctx.lineTo(c0 * ro, n0 * ro);
+        ctx.lineTo(c1 * ro, n1 * ro);
+        ctx.lineTo(c1 * ri, n1 * ri);
+      } else {
+        ctx.arc(0, 0, ro, s0, s1, false);
+        ctx.arc(0, 0, ri, s1, s0, true);
+      }
+      ctx.fill();
+    }
+    ctx.globalAlpha = 1;
+  }
+
+  // ---- painting in motion: a polar raster ----------------------------------------------------
+
+  // During a transition every frame is drawn into pixels directly: each pixel's radius and angle
+  // are known once per canvas size, so a frame is one lookup per pixel in a table of rings and
+  // angle bins, whatever the number of sectors. Vector paths at rest give the crisp picture.
+  const raster = { width: 0, height: 0, bins: 0, samples: 0, radius: null, angle: null, image: null, pixels: null };
+  const RADIUS_STEPS = 4; // radius samples per device pixel
+  let rowBuffer = new Uint32Array(0);
+  const BACKGROUND = 0xffffffff;
+  let rgba = null; // per palette entry and dimming: the colour as a little-endian RGBA word
+
+  function parseColors() {
+    rgba = new Uint32Array(palette.length * 2);
+    const probe = document.createElement("canvas").getContext("2d");
+    palette.forEach((text, c) => {
+      probe.fillStyle = "#000000";
+      probe.fillStyle = text;
+      const hex = probe.fillStyle; // normalised to #rrggbb
+      const r = parseInt(hex.slice(1, 3), 16);
+      const g = parseInt(hex.slice(3, 5), 16);
+      const b = parseInt(hex.slice(5, 7), 16);
+      const word = (r, g, b) => (0xff000000 | (b << 16) | (g << 8) | r) >>> 0;
+      const fade = (v) => Math.round(255 + (v - 255) * DIM_ALPHA);
+      rgba[c * 2] = word(r, g, b);
+      rgba[c * 2 + 1] = word(fade(r), fade(g), fade(b));
+    });
+  }
+
+  function prepareRaster(w, h) {
+    if (raster.width === w && raster.height === h) return;
+    const n = w * h;
+    const cx = w / 2;
+    const cy = h / 2;
+    const samples = Math.ceil(Math.hypot(cx, cy) * RADIUS_STEPS) + 2;
+    let bins = 1024;
+    while (bins < G.TWO_PI * Math.hypot(cx, cy) * 2 && bins < 65536) bins *= 2;
+    const radius = new Uint16Array(n);
+    const angle = new Uint16Array(n);
+    const perBin = bins / G.TWO_PI;
+    for (let y = 0, p = 0; y < h; y++) {
+      const dy = y + 0.5 - cy;
+      for (let x = 0; x < w; x++, p++) {
+        const dx = x + 0.5 - cx;
+        radius[p] = Math.min(samples - 1, Math.round(Math.sqrt(dx * dx + dy * dy) * RADIUS_STEPS));
+        let t = Math.atan2(dy, dx) - G.START;
+        if (t < 0) t += G.TWO_PI;
+        angle[p] = Math.min(bins - 1, Math.floor(t * perBin));
+      }
+    }
+    raster.image = ctx.createImageData(w, h);
+    raster.pixels = new Uint32Array(raster.image.data.buffer);
+    Object.assign(raster, { width: w, height: h, bins, samples, radius, angle });
+  }
+
+  function paintRaster() {
+    const w = canvas.width;
+    const h = canvas.height;
+    prepareRaster(w, h);
+    if (!rgba) parseColors();
+    const { bins, samples, radius, angle, pixels } = raster;
+    // Which ring every radius sample falls in (rings grow outward, so one sweep).
+    const sampleDepth = new Int32Array(samples).fill(-1);
+    const hitDepth = new Uint8Array(levels);
+    const inner = rings.inner;
+    const outer = rings.outer;
+    let k = 0;
+    for (let s = 0; s < samples; s++) {
+      const r = s / RADIUS_STEPS / dpr;
+      while (k < levels && outer[k] <= r) k++;
+      if (k >= levels) break;
+      if (inner[k] <= r && outer[k] > inner[k]) {
+        sampleDepth[s] = k;
+        hitDepth[k] = 1;
+      }
+    }
+    // A row of angle bins for every ring that holds a partial sector and some sample; full
+    // circles only need their colour.
+    const slot = new Int32Array(levels).fill(-1);
+    const solid = new Uint32Array(levels).fill(BACKGROUND);
+    let rows = 0;
+    const perBin = bins / G.TWO_PI;
+    for (let j = 0; j < count; j++) {
+      const i = sNode[j];
+      const d = tree.depth[i];
+      if (!hitDepth[d]) continue;
+      const color = rgba[tree.color[i] * 2 + (dimmed(i) ? 1 : 0)];
+      if (sFull[j]) {
+        solid[d] = color;
+        continue;
+      }
+      if (slot[d] < 0) {
+        slot[d] = rows++;
+        if (rowBuffer.length < rows * bins) {
+          const next = new Uint32Array(Math.max(rows * bins, rowBuffer.length * 2));
+          next.set(rowBuffer);
+          rowBuffer = next;
+        }
+        rowBuffer.fill(BACKGROUND, slot[d] * bins, (slot[d] + 1) * bins);
+      }
+      const base = slot[d] * bins;
+      const b0 = Math.max(0, Math.round((sFrom[j] - G.START) * perBin));
+      const b1 = Math.min(bins, Math.round((sTo[j] - G.START) * perBin));
+      if (b1 > b0) rowBuffer.fill(color, base + b0, base + b1);
+      else if (b0 < bins) rowBuffer[base + b0] = color;
+    }
+    // Per sample: where its ring's row starts, or -1 with the ring's single colour.
+    const sampleBase = new Int32Array(samples).fill(-1);
+    const sampleColor = new Uint32Array(samples).fill(BACKGROUND);
+    for (let s = 0; s < samples; s++) {
+      const d = sampleDepth[s];
+      if (d < 0) continue;
+      if (slot[d] >= 0) sampleBase[s] = slot[d] * bins;
+      else sampleColor[s] = solid[d];
+    }
+    const table = rowBuffer;
+    const n = w * h;
+    for (let p = 0; p < n; p++) {
+      const q = radius[p];
+      const base = sampleBase[q];
+      pixels[p] = base >= 0 ? table[base + angle[p]] : sampleColor[q];
+    }
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.putImageData(raster.image, 0, 0);
+  }
+
+  // Draws the current view: vector paths at rest, the raster in motion.
+  function draw() {
+    const w = Math.round(cssWidth * dpr);
+    const h = Math.round(cssHeight * dpr);
+    if (canvas.width !== w || canvas.height !== h) {
+      canvas.width = w;
+      canvas.height = h;
+    }
+    const cx = cssWidth / 2;
+    const cy = cssHeight / 2;
+    gather();
+    if (transition) {
+      paintRaster();
+    } else {
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      ctx.fillStyle = "#ffffff";
+      ctx.fillRect(0, 0, w, h);
+      ctx.setTransform(dpr, 0, 0, dpr, cx * dpr, cy * dpr);
+      paintPaths();
+    }
+    ctx.setTransform(dpr, 0, 0, dpr, cx * dpr, cy * dpr);
+    drawLabels(cx, cy);
+    if (!transition) drawCentre();
+    return count;
+  }
+
+  function drawLabels(cx, cy) {
     ctx.fillStyle = TEXT_COLOR;
     ctx.textAlign = "center";
     ctx.textBaseline = "middle";
     let font = 0;
-    for (let j = 0; j < labels.length; j += 5) {
-      const i = labels[j];
-      const s0 = labels[j + 1];
-      const s1 = labels[j + 2];
-      const ri = labels[j + 3];
-      const ro = labels[j + 4];
+    for (let j = 0; j < count; j++) {
+      const i = sNode[j];
+      if (i === focusNode) continue; // its name stands in the centre
+      const k = tree.depth[i];
+      const ri = rings.inner[k];
+      const ro = rings.outer[k];
+      const s0 = sFrom[j];
+      const s1 = sTo[j];
+      if (ro - ri < minFont || (s1 - s0) * ro < minFont * 2) continue;
       const name = tree.names[i];
       if (!name) continue;
       const width = s1 - s0;
@@ -284,8 +453,13 @@
     const hole = rings.inner[tree.depth[focusNode]];
     if (!(hole > 0)) return;
     const room = 1.6 * hole;
-    const lines = [tree.names[focusNode], weightText(focusNode)];
-    const fits = lines.map((text, j) => G.fitLabel(text, room, Math.min(MAX_FONT_PX * (j ? 1 : 1.2), hole * 0.42), minFont, measure));
+    const fits = [tree.names[focusNode], weightText(focusNode)].map((text, j) =>
+      G.fitLabel(text, room, Math.min(MAX_FONT_PX * (j ? 1 : 1.2), hole * 0.42), minFont, measure),
+    );
+    if (fits[1] && fits[1].text.endsWith(G.ELLIPSIS) && !meta.fromDirectory) {
+      // A shortened number says nothing: the total rounded to three digits instead.
+      fits[1] = G.fitLabel(G.formatCompact(tree.shown[focusNode]), room, fits[1].size, minFont, measure);
+    }
     ctx.fillStyle = TEXT_COLOR;
     ctx.textAlign = "center";
     ctx.textBaseline = "middle";
@@ -637,5 +811,12 @@
   rings = first.rings;
   updateCrumbs();
   draw();
-  requestAnimationFrame(() => performance.mark("petalon-first-picture"));
+  requestAnimationFrame(() => {
+    performance.mark("petalon-first-picture");
+    // Ready for the first zoom before anyone clicks.
+    setTimeout(() => {
+      prepareRaster(canvas.width, canvas.height);
+      if (!rgba) parseColors();
+    }, 0);
+  });
 })();

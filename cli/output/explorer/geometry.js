@@ -174,6 +174,13 @@ const PetalonGeometry = (() => {
     return GROUPED.format(w);
   }
 
+  const COMPACT = new Intl.NumberFormat("en-US", { notation: "compact", maximumSignificantDigits: 3 });
+
+  // A number too long for its room, in three digits and a unit ("6.39B").
+  function formatCompact(w) {
+    return Number.isFinite(w) ? COMPACT.format(w) : String(w);
+  }
+
   const BYTE_UNITS = ["B", "KiB", "MiB", "GiB", "TiB", "PiB", "EiB"];
 
   // Bytes as the command's other outputs write them: about three significant digits.
@@ -222,6 +229,7 @@ const PetalonGeometry = (() => {
     arcReversed,
     formatNumber,
     formatBytes,
+    formatCompact,
     formatShare,
   };
 })();
