@@ -9,6 +9,7 @@
 #include "cli/input/CsvReader.h"
 #include "cli/input/DirectoryReader.h"
 #include "cli/input/JsonReader.h"
+#include "cli/output/HtmlWriter.h"
 #include "cli/output/JsonWriter.h"
 #include "cli/output/SvgWriter.h"
 #include "cli/output/TsvWriter.h"
@@ -21,6 +22,8 @@ constexpr std::string_view WEIGHTED_INPUT_OPTIONS[] = {"--weight"};
 constexpr std::string_view DIRECTORY_OPTIONS[] = {"--apparent-size", "--one-file-system"};
 constexpr std::string_view PICTURE_OPTIONS[] = {"--size",      "--min-font",  "--color-by", "--max-depth",
                                                 "--min-angle", "--no-labels", "--title"};
+// The explorer sizes itself to the window and shows every level as the user zooms.
+constexpr std::string_view EXPLORER_OPTIONS[] = {"--title"};
 
 const Format FORMATS[] = {
     {"json", Direction::Input, {"json"}, "JSON", WEIGHTED_INPUT_OPTIONS,
@@ -38,6 +41,10 @@ const Format FORMATS[] = {
 
     {"svg", Direction::Output, {"svg"}, "SVG", PICTURE_OPTIONS, nullptr,
      [](std::ostream& out, const InputTree& tree, const Options& o) { writeSvg(out, tree, o.picture); }},
+    {"html", Direction::Output, {"html", "htm"}, "HTML", EXPLORER_OPTIONS, nullptr,
+     [](std::ostream& out, const InputTree& tree, const Options& o) {
+       writeHtml(out, tree, {o.picture.title, o.equalThickness});
+     }},
     {"json", Direction::Output, {"json"}, "JSON", {}, nullptr,
      [](std::ostream& out, const InputTree& tree, const Options&) { writeJson(out, tree); }},
     {"tsv", Direction::Output, {"tsv"}, "TSV", {}, nullptr,

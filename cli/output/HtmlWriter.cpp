@@ -1,0 +1,264 @@
+#include "cli/output/HtmlWriter.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "cli/output/ExplorerAssets.h" // generated from cli/output/explorer/ by the build
+#include "cli/output/NumberFormat.h"
+#include "cli/output/OutputBuffer.h"
+#include "cli/output/SectorPalette.h"
+#include "cli/output/SectorShare.h"
+#include "cli/output/TextEscape.h"
+#include "cli/output/TreeIndex.h"
+
+namespace petalon {
+
+namespace {
+
+// The layout raises every leaf to at least this weight; such a leaf weighs nothing to people.
+constexpr double LEAF_FLOOR = 0.00001;
+// Whole numbers up to 2^53 travel as variable-length integers: a byte or three for typical sizes.
+constexpr double MAX_EXACT_INTEGER = 9007199254740992.0;
+
+void appendVarint(std::string& out, std::uint64_t v) {
+  while (v >= 0x80) {
+    out += static_cast<char>((v & 0x7f) | 0x80);
+    v >>= 7;
+  }
+  out += static_cast<char>(v);
+}
+
+void appendBase64(OutputBuffer& ob, std::string_view bytes) {
+  static constexpr char DIGITS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  constexpr std::size_t CHUNK = 3 << 16;
+  for (std::size_t from = 0; from < bytes.size(); from += CHUNK) {
+    const std::size_t n = std::min(CHUNK, bytes.size() - from);
+    char* p = ob.reserve((n + 2) / 3 * 4);
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data() + from);
+    std::size_t i = 0;
+    for (; i + 3 <= n; i += 3) {
+      const std::uint32_t v = (std::uint32_t(s[i]) << 16) | (std::uint32_t(s[i + 1]) << 8) | s[i + 2];
+      *p++ = DIGITS[v >> 18];
+      *p++ = DIGITS[(v >> 12) & 63];
+      *p++ = DIGITS[(v >> 6) & 63];
+      *p++ = DIGITS[v & 63];
+    }
+    if (i < n) {
+      const std::uint32_t v = (std::uint32_t(s[i]) << 16) | (i + 1 < n ? std::uint32_t(s[i + 1]) << 8 : 0);
+      *p++ = DIGITS[v >> 18];
+      *p++ = DIGITS[(v >> 12) & 63];
+      *p++ = i + 1 < n ? DIGITS[(v >> 6) & 63] : '=';
+      *p++ = '=';
+    }
+    ob.commit(p);
+  }
+}
+
+// A name as one line of the page's name text (see cli/output/explorer/data.js): nothing in it
+// may end the line or the script element.
+void appendNameLine(std::string& out, std::string_view name) {
+  for (char c : name) {
+    switch (c) {
+    case '\\': out += "\\b"; break;
+    case '\n': out += "\\n"; break;
+    case '\r': out += "\\r"; break;
+    case '<': out += "\\l"; break;
+    case '\0': out += "\\0"; break;
+    default: out += c;
+    }
+  }
+}
+
+// JSON inside a <script> element: "<" escaped too, so that no text can close the element.
+void appendScriptJson(std::string& out, std::string_view s) {
+  std::string escaped;
+  appendJsonEscaped(escaped, s);
+  for (char c : escaped) {
+    if (c == '<') out += "\\u003c";
+    else out += c;
+  }
+}
+
+void appendHtmlText(std::string& out, std::string_view s) { appendXmlEscaped(out, s); }
+
+// The sectors' colours by the palette's rule, as the SVG writer applies it: one table of the
+// distinct colours and an index per node in pre-order.
+struct PageColours {
+  std::vector<SectorPalette::Hex> table;
+  std::vector<std::uint16_t> index;
+};
+
+PageColours chooseColours(const TreeIndex& index, const std::vector<SectorShare>& shares) {
+  PageColours colours;
+  const SectorPalette palette;
+  std::unordered_map<std::uint32_t, std::uint16_t> seen;
+  const auto add = [&](const SectorPalette::Hex& hex) -> std::uint16_t {
+    std::uint32_t key = 0;
+    for (char c : hex) key = key * 31 + static_cast<unsigned char>(c);
+    auto [it, fresh] = seen.try_emplace(key, static_cast<std::uint16_t>(colours.table.size()));
+    if (fresh) colours.table.push_back(hex);
+    return it->second;
+  };
+  const std::uint32_t root = index.root();
+  const auto branches = index.children(root);
+  std::vector<std::uint32_t> branch(index.idCount(), 0);
+  for (std::uint32_t k = 0; k < branches.size(); ++k) branch[branches[k]] = k;
+  colours.index.reserve(index.preorder().size());
+  for (std::uint32_t id : index.preorder()) {
+    const std::uint32_t parent = index.parent(id);
+    if (parent != TreeIndex::NONE && parent != root) branch[id] = branch[parent];
+    if (id == root) {
+      colours.index.push_back(add(SectorPalette::rootFill()));
+      continue;
+    }
+    const SectorShare& first = shares[branches[branch[id]]];
+    colours.index.push_back(add(palette.sectorFill(index.depth(id), branch[id], branches.size(), first, shares[id])));
+  }
+  return colours;
+}
+
+// The blob's sections, their places recorded in the page's meta data.
+struct Blob {
+  std::string bytes;
+  std::string sections; // JSON members: "children":[offset,length],...
+  void section(const char* name, std::size_t from) {
+    char buf[MAX_NUMBER_CHARS];
+    if (!sections.empty()) sections += ',';
+    sections += '"';
+    sections += name;
+    sections += "\":[";
+    sections.append(buf, formatUnsigned(buf, from));
+    sections += ',';
+    sections.append(buf, formatUnsigned(buf, bytes.size() - from));
+    sections += ']';
+  }
+};
+
+} // namespace
+
+void writeHtml(std::ostream& out, const InputTree& tree, const HtmlOptions& options) {
+  const vlm::Graph& graph = *tree.graph;
+  const TreeIndex index(graph);
+  const std::vector<std::uint32_t>& order = index.preorder();
+  const auto nameOf = [&](std::uint32_t id) -> std::string_view {
+    return tree.names ? std::string_view(tree.names->getNodeValue(vlm::node(id))) : std::string_view();
+  };
+  // After the layout run the weights are subtree sums with leaves floored; a leaf at the floor
+  // weighed nothing (or less) in the input.
+  const auto leafWeight = [&](std::uint32_t id) {
+    const double w = tree.weights ? tree.weights->getNodeValue(vlm::node(id)) : 1.0;
+    return w == LEAF_FLOOR ? 0.0 : w;
+  };
+
+  Blob blob;
+  std::string names;
+  std::vector<std::string_view> palette;
+  PageColours colours;
+  bool wholeWeights = true;
+  if (!order.empty()) {
+    std::vector<double> ownWeights;
+    for (std::uint32_t id : order) {
+      const std::size_t n = index.children(id).size();
+      appendVarint(blob.bytes, n);
+      if (n == 0) {
+        const double w = leafWeight(id);
+        ownWeights.push_back(w);
+        if (!(w >= 0 && w <= MAX_EXACT_INTEGER && std::floor(w) == w)) wholeWeights = false;
+      }
+    }
+    blob.section("children", 0);
+
+    // The shares are only used for the colours here: the page computes the same angles itself.
+    std::vector<SectorShare> shares;
+    if (tree.weights) shares = sectorShares(index, *tree.weights);
+    else shares.assign(index.idCount(), SectorShare{0, 1});
+    colours = chooseColours(index, shares);
+    const bool wide = colours.table.size() > 256;
+    std::size_t from = blob.bytes.size();
+    for (std::uint16_t c : colours.index) {
+      blob.bytes += static_cast<char>(c & 0xff);
+      if (wide) blob.bytes += static_cast<char>(c >> 8);
+    }
+    blob.section("colors", from);
+
+    from = blob.bytes.size();
+    if (wholeWeights) {
+      for (double w : ownWeights) appendVarint(blob.bytes, static_cast<std::uint64_t>(w));
+    } else {
+      for (double w : ownWeights) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &w, sizeof bits);
+        for (int b = 0; b < 8; ++b) blob.bytes += static_cast<char>((bits >> (8 * b)) & 0xff);
+      }
+    }
+    blob.section("weights", from);
+
+    names.reserve(order.size() * 8);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      if (i > 0) names += '\n';
+      appendNameLine(names, nameOf(order[i]));
+    }
+  }
+
+  std::string meta = "{\"format\":1,\"nodes\":";
+  char buf[MAX_NUMBER_CHARS];
+  meta.append(buf, formatUnsigned(buf, order.size()));
+  meta += ",\"equalArea\":";
+  meta += options.equalThickness ? "false" : "true";
+  meta += ",\"fromDirectory\":";
+  meta += tree.fromDirectory ? "true" : "false";
+  meta += ",\"weightKey\":\"";
+  appendScriptJson(meta, tree.weightKey);
+  meta += "\",\"title\":\"";
+  appendScriptJson(meta, options.title);
+  meta += "\",\"weights\":\"";
+  meta += wholeWeights ? "varint" : "float64";
+  meta += "\",\"palette\":[";
+  for (std::size_t c = 0; c < colours.table.size(); ++c) {
+    if (c > 0) meta += ',';
+    meta += '"';
+    meta.append(colours.table[c].data(), colours.table[c].size());
+    meta += '"';
+  }
+  meta += "],\"sections\":{";
+  meta += blob.sections;
+  meta += "}}";
+
+  std::string title;
+  if (!options.title.empty()) appendHtmlText(title, options.title);
+  else if (!order.empty()) appendHtmlText(title, nameOf(index.root()));
+
+  // The page's template with its places filled in: @TITLE@ @STYLE@ @META@ @DATA@ @NAMES@ @SCRIPT@.
+  OutputBuffer ob(out);
+  std::string_view page = explorer::PAGE;
+  while (!page.empty()) {
+    const std::size_t at = page.find('@');
+    const std::size_t close = at == std::string_view::npos ? at : page.find('@', at + 1);
+    if (close == std::string_view::npos) {
+      ob << page;
+      break;
+    }
+    ob << page.substr(0, at);
+    const std::string_view place = page.substr(at + 1, close - at - 1);
+    if (place == "TITLE") ob << std::string_view(title);
+    else if (place == "STYLE") ob << explorer::STYLE;
+    else if (place == "META") ob << std::string_view(meta);
+    else if (place == "DATA") appendBase64(ob, blob.bytes);
+    else if (place == "NAMES") ob << std::string_view(names);
+    else if (place == "SCRIPT") ob << explorer::SCRIPT;
+    else {
+      ob << page.substr(at, close - at);
+      page.remove_prefix(close);
+      continue;
+    }
+    page.remove_prefix(close + 1);
+  }
+  ob.flush();
+}
+
+} // namespace petalon
