@@ -28,6 +28,7 @@
   const FONT_FAMILY = "Helvetica, Arial, sans-serif";
   const TEXT_COLOR = "#1f1f1f";
   const DIM_ALPHA = 0.22;
+  const MIN_RING_PX = 4; // deeper levels wait beyond the edge until a zoom brings them in
 
   const meta = JSON.parse(document.getElementById("petalon-meta").textContent);
   const tree = D.decode(
@@ -68,7 +69,7 @@
   }
 
   function viewOf(node) {
-    const scale = G.fitScale(layoutRings, tree.maxBelow[node] + 1, radiusPx());
+    const scale = G.fitScale(layoutRings, G.legibleLevels(layoutRings, tree.maxBelow[node] + 1, radiusPx(), MIN_RING_PX), radiusPx());
     return {
       node,
       map: G.angleMap(tree.a0[node], tree.a1[node]),
@@ -133,6 +134,7 @@
     const inner = rings.inner;
     const outer = rings.outer;
     const stop = tree.end[walkRoot];
+    const reach = Math.hypot(cssWidth, cssHeight) / 2; // beyond it nothing can be seen
     count = 0;
     for (let i = walkRoot; i < stop; ) {
       const k = tree.depth[i];
@@ -140,7 +142,7 @@
       const ri = inner[k];
       G.screenSpan(map, tree.a0[i], tree.a1[i], span);
       const width = span[1] - span[0];
-      if (!(width > 0)) {
+      if (!(width > 0) || ri >= reach) {
         i = tree.end[i];
         continue;
       }
@@ -535,8 +537,11 @@
 
   function zoomTo(node) {
     const done = new Promise((resolve) => pending.push(resolve));
-    if (node === focusNode && !transition) settle();
-    else setFocus(node, true);
+    if (node === focusNode) {
+      if (!transition) settle(); // else settled when the movement there ends
+    } else {
+      setFocus(node, true);
+    }
     return done;
   }
 

@@ -88,6 +88,20 @@ const PetalonGeometry = (() => {
     return radiusPx / rings.outer[last];
   }
 
+  // How many of `relativeLevels` rings to fit into `radiusPx` so that the outermost is at least
+  // `minPx` thick (at least one): a very deep subtree shows its first levels, not a blur.
+  function legibleLevels(rings, relativeLevels, radiusPx, minPx) {
+    const thickEnough = (m) => ((rings.outer[m - 1] - rings.inner[m - 1]) * radiusPx) / rings.outer[m - 1] >= minPx;
+    let lo = 1;
+    let hi = Math.max(1, Math.min(relativeLevels, rings.outer.length));
+    while (lo < hi) {
+      const mid = (lo + hi + 1) >> 1;
+      if (thickEnough(mid)) lo = mid;
+      else hi = mid - 1;
+    }
+    return lo;
+  }
+
   // A sector's screen angles under a map, clipped to the circle.
   function screenSpan(map, a0, a1, out) {
     let s0 = map.k * a0 + map.b;
@@ -219,6 +233,7 @@ const PetalonGeometry = (() => {
     ringsOfView,
     mixRings,
     fitScale,
+    legibleLevels,
     screenSpan,
     visible,
     depthAtRadius,

@@ -1,0 +1,116 @@
+// The page's embedded tree, decoded as the page decodes it, against the layout's own JSON output
+// of the same input: the same nodes and names, the layout's weights and angles to the bit or to
+// the precision of the stored polygons, and the input's own weights for people.
+// Needs PETALON (the command) and WORK_DIR (a scratch folder) in the environment.
+"use strict";
+const test = require("node:test");
+const assert = require("node:assert/strict");
+const fs = require("node:fs");
+const path = require("node:path");
+const { execFileSync } = require("node:child_process");
+const D = require("../../../cli/output/explorer/data.js");
+
+const petalon = process.env.PETALON;
+const work = process.env.WORK_DIR;
+fs.mkdirSync(work, { recursive: true });
+
+function scriptText(html, id) {
+  const m = html.match(new RegExp(`<script [^>]*id="${id}">([\\s\\S]*?)</script>`));
+  assert.ok(m, `the page has no ${id}`);
+  return m[1];
+}
+
+function pageAndLayout(name, tree, args = []) {
+  const input = path.join(work, name + ".json");
+  fs.writeFileSync(input, JSON.stringify(tree));
+  const html = path.join(work, name + ".html");
+  const json = path.join(work, name + ".layout.json");
+  execFileSync(petalon, [input, "-o", html, ...args]);
+  execFileSync(petalon, [input, "-o", json, ...args]);
+  const page = fs.readFileSync(html, "utf8");
+  const meta = JSON.parse(scriptText(page, "petalon-meta"));
+  const decoded = D.decode(meta, D.decodeBase64(scriptText(page, "petalon-data")), scriptText(page, "petalon-names"));
+  return { page, meta, tree: decoded, layout: JSON.parse(fs.readFileSync(json, "utf8")).nodes };
+}
+
+// The layout's nodes by path, built from their parents.
+function layoutByPath(nodes) {
+  const byId = new Map(nodes.map((n) => [n.id, n]));
+  const pathOf = (n) => (n.parent === null ? n.name : pathOf(byId.get(n.parent)) + "/" + n.name);
+  return new Map(nodes.map((n) => [pathOf(n), n]));
+}
+
+const AWKWARD = {
+  name: "root",
+  children: [
+    { name: "</script><!--", size: 3 },
+    { name: "back\\slash", size: 0 },
+    { name: "line\nfeed\r", size: 2.5 },
+    { name: "Österreichische Bundesliga ⚽", children: [{ name: "a/b", size: 1e-9 }, { name: "", size: 7 }] },
+    { name: "x", children: [{ name: "y", children: [{ name: "z", size: 1 }] }] },
+  ],
+};
+
+function deterministicTree(count) {
+  // A file-system-like tree: a node joins one of the last few folders.
+  let seed = 7;
+  const random = () => ((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648);
+  const nodes = [{ name: "n0", children: [] }];
+  for (let i = 1; i < count; i++) {
+    const folders = nodes.filter((n) => n.children).slice(-8);
+    const parent = folders[Math.floor(random() * folders.length)];
+    const node = random() < 0.25 ? { name: "n" + i, children: [] } : { name: "n" + i, size: Math.round(Math.exp(random() * 12)) };
+    parent.children.push(node);
+    nodes.push(node);
+  }
+  for (const n of nodes) if (n.children && n.children.length === 0) n.size = 1, delete n.children;
+  return nodes[0];
+}
+
+for (const [label, input, args] of [
+  ["awkward names and weights", AWKWARD, []],
+  ["a random tree of 3,000 nodes", deterministicTree(3000), []],
+  ["rings of equal thickness", deterministicTree(300), ["--equal-thickness"]],
+]) {
+  test(`${label}: the page holds the layout's tree`, () => {
+    const name = label.replace(/\W+/g, "-");
+    const { page, meta, tree, layout } = pageAndLayout(name, input, args);
+    assert.equal(meta.equalArea, !args.includes("--equal-thickness"));
+    assert.equal((page.match(/<\/script/g) || []).length, 4, "no name closes a script element");
+    assert.doesNotMatch(page, /\b(src|href)="(https?:)?\/\//, "nothing is fetched");
+    const byPath = layoutByPath(layout);
+    assert.equal(tree.n, layout.length);
+    for (let i = 0; i < tree.n; i++) {
+      const p = D.pathOf(tree, i);
+      const node = byPath.get(p);
+      assert.ok(node, `the layout has no node ${JSON.stringify(p)}`);
+      assert.equal(D.nodeOfPath(tree, p), i, `the path ${JSON.stringify(p)} leads back to its node`);
+      assert.equal(tree.weight[i], node.weight, `${p}: the layout's weight`);
+      // The polygon starts on the inner arc at the sector's first angle (stored as float32).
+      const [x, y] = node.polygon[0];
+      let angle = Math.atan2(y, x);
+      if (angle < tree.a0[i] - Math.PI) angle += 2 * Math.PI;
+      assert.ok(Math.abs(angle - tree.a0[i]) < 1e-5, `${p}: starts at ${angle}, the page says ${tree.a0[i]}`);
+    }
+  });
+}
+
+test("people see the input's own weights, summed", () => {
+  const { tree } = pageAndLayout("own-weights", AWKWARD);
+  const shown = (p) => tree.shown[D.nodeOfPath(tree, p)];
+  assert.equal(shown("root/back\\slash"), 0); // raised to 0.00001 for the layout only
+  assert.equal(shown("root/line\nfeed\r"), 2.5);
+  // The layout leaves no trace of weights under its floor: they show as nothing.
+  assert.equal(shown("root/Österreichische Bundesliga ⚽/a/b"), 0);
+  assert.equal(shown("root"), 3 + 0 + 2.5 + 0 + 7 + 1);
+  assert.equal(tree.names[D.nodeOfPath(tree, "root/Österreichische Bundesliga ⚽/a/b")], "a/b");
+});
+
+test("a single node", () => {
+  const { tree, meta } = pageAndLayout("single", { name: "solo", size: 5 });
+  assert.equal(meta.weights, "varint");
+  assert.equal(tree.n, 1);
+  assert.equal(D.pathOf(tree, 0), "solo");
+  assert.equal(tree.shown[0], 5);
+  assert.equal(tree.a1[0] - tree.a0[0], 2 * Math.PI);
+});
