@@ -9,7 +9,6 @@
 // children in order, each child's angle its weight times its parent's angle per weight.
 "use strict";
 
-// eslint-disable-next-line no-unused-vars
 const PetalonData = (() => {
   const LEAF_FLOOR = 0.00001;
   const ROOT_FROM = -1.5707963267948966;

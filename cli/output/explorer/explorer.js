@@ -816,12 +816,13 @@
   rings = first.rings;
   updateCrumbs();
   draw();
-  requestAnimationFrame(() => {
+  // The mark is set once the frame with the picture has been produced.
+  requestAnimationFrame(() => requestAnimationFrame(() => {
     performance.mark("petalon-first-picture");
     // Ready for the first zoom before anyone clicks.
     setTimeout(() => {
       prepareRaster(canvas.width, canvas.height);
       if (!rgba) parseColors();
     }, 0);
-  });
+  }));
 })();

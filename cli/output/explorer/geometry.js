@@ -3,7 +3,6 @@
 // formats. Loaded first in the page (as the global PetalonGeometry) and by Node's test runner.
 "use strict";
 
-// eslint-disable-next-line no-unused-vars
 const PetalonGeometry = (() => {
   const PI = Math.PI;
   const TWO_PI = 2 * Math.PI;

@@ -1,0 +1,108 @@
+// Opens explorer pages and their d3 peers in Debian's chromium (headless, through playwright-core)
+// and prints the time to the first picture and the frame intervals of a zoom into the largest
+// first-level branch.
+//   node measure.mjs CHROMIUM TREE.json EXPLORER.html PEER.html [...more triples]
+import fs from "node:fs";
+import { chromium } from "playwright-core";
+
+const [browserPath, ...rest] = process.argv.slice(2);
+const VIEWPORT = { width: 900, height: 900 };
+const LOAD_TIMEOUT = 300000;
+
+function largestBranch(treeFile) {
+  const root = JSON.parse(fs.readFileSync(treeFile, "utf8"));
+  // Subtree weights without recursion: the trees may be deep.
+  const weightOf = (top) => {
+    let sum = 0;
+    const stack = [top];
+    while (stack.length) {
+      const n = stack.pop();
+      if (n.children && n.children.length) stack.push(...n.children);
+      else sum += n.size || 0;
+    }
+    return sum;
+  };
+  let best = null;
+  let bestWeight = -1;
+  for (const child of root.children || []) {
+    const w = weightOf(child);
+    if (w > bestWeight) [best, bestWeight] = [child, w];
+  }
+  return { path: root.name + "/" + best.name, nodes: countNodes(root) };
+}
+
+function countNodes(root) {
+  let n = 0;
+  const stack = [root];
+  while (stack.length) {
+    const node = stack.pop();
+    n++;
+    if (node.children) stack.push(...node.children);
+  }
+  return n;
+}
+
+// Runs `zoom` in the page while recording every animation frame's time; returns the intervals.
+async function frameIntervals(page, zoom, arg) {
+  return page.evaluate(
+    async ([source, value]) => {
+      const times = [];
+      let on = true;
+      const tick = (t) => {
+        times.push(t);
+        if (on) requestAnimationFrame(tick);
+      };
+      requestAnimationFrame(tick);
+      await new Promise((resolve) => requestAnimationFrame(resolve));
+      const started = performance.now();
+      await new Function("value", "return (" + source + ")(value)")(value);
+      const took = performance.now() - started;
+      await new Promise((resolve) => requestAnimationFrame(resolve));
+      on = false;
+      return { took, intervals: times.slice(1).map((t, i) => t - times[i]) };
+    },
+    [zoom.toString(), arg],
+  );
+}
+
+function summary(intervals) {
+  const sorted = [...intervals].sort((a, b) => a - b);
+  const median = sorted.length ? sorted[sorted.length >> 1] : NaN;
+  return { frames: sorted.length, median, max: sorted[sorted.length - 1] ?? NaN };
+}
+
+const args = ["--disable-gpu", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"];
+if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
+const browser = await chromium.launch({ executablePath: browserPath, args, timeout: 60000 });
+
+const rows = [];
+for (let i = 0; i < rest.length; i += 3) {
+  const [treeFile, ours, peer] = rest.slice(i, i + 3);
+  const { path: branch, nodes } = largestBranch(treeFile);
+  for (const [kind, file] of [["petalon explorer", ours], ["d3 zoomable sunburst", peer]]) {
+    const page = await browser.newPage({ viewport: VIEWPORT });
+    const mark = kind.startsWith("petalon") ? "petalon-first-picture" : "peer-first-picture";
+    await page.goto("file://" + file, { timeout: LOAD_TIMEOUT });
+    await page.waitForFunction((m) => performance.getEntriesByName(m).length > 0, mark, { timeout: LOAD_TIMEOUT, polling: 100 });
+    const first = await page.evaluate((m) => performance.getEntriesByName(m)[0].startTime, mark);
+    await page.waitForTimeout(500); // let idle work settle
+    const zoomIn = kind.startsWith("petalon")
+      ? await frameIntervals(page, (p) => window.petalon.focus(p), branch)
+      : await frameIntervals(page, () => window.peerZoom(), null);
+    const zoomOut = kind.startsWith("petalon")
+      ? await frameIntervals(page, (p) => window.petalon.focus(p), branch.slice(0, branch.indexOf("/")))
+      : null;
+    rows.push({ nodes, kind, bytes: fs.statSync(file).size, first, zoomIn: { took: zoomIn.took, ...summary(zoomIn.intervals) },
+      zoomOut: zoomOut && { took: zoomOut.took, ...summary(zoomOut.intervals) } });
+    await page.close();
+  }
+}
+await browser.close();
+
+const f = (v, d = 0) => (Number.isFinite(v) ? v.toFixed(d) : "-");
+console.log("| nodes | page | file bytes (per node) | first picture ms | zoom in: frames, median / max interval ms (fps) | zoom out: same |");
+console.log("|---|---|---|---|---|---|");
+for (const r of rows) {
+  const zoom = (z) => (z ? `${z.frames} frames in ${f(z.took)} ms, ${f(z.median, 1)} / ${f(z.max, 1)} (${f(1000 / z.median)} fps)` : "-");
+  console.log(`| ${r.nodes.toLocaleString("en-US")} | ${r.kind} | ${r.bytes.toLocaleString("en-US")} (${f(r.bytes / r.nodes, 1)}) | ${f(r.first)} | ${zoom(r.zoomIn)} | ${zoom(r.zoomOut)} |`);
+}

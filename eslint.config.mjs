@@ -1,0 +1,29 @@
+// Lints the explorer's script and style and the Node scripts that test and measure it.
+import js from "@eslint/js";
+import css from "@eslint/css";
+import globals from "globals";
+
+export default [
+  { ignores: ["build*/**", "node_modules/**"] },
+  {
+    files: ["cli/output/explorer/**/*.js"],
+    ...js.configs.recommended,
+    languageOptions: { ecmaVersion: 2022, sourceType: "script", globals: { ...globals.browser, module: "readonly" } },
+  },
+  {
+    files: ["tests/browser/**/*.js"],
+    ...js.configs.recommended,
+    languageOptions: { ecmaVersion: 2022, sourceType: "commonjs", globals: { ...globals.node } },
+  },
+  {
+    files: ["tests/browser/**/*.mjs", "bench/explorer/**/*.mjs", "eslint.config.mjs"],
+    ...js.configs.recommended,
+    languageOptions: { ecmaVersion: 2022, sourceType: "module", globals: { ...globals.node, ...globals.browser } },
+  },
+  {
+    files: ["cli/output/explorer/**/*.css"],
+    plugins: { css },
+    language: "css/css",
+    ...css.configs.recommended,
+  },
+];
