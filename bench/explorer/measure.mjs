@@ -75,34 +75,48 @@ const args = ["--disable-gpu", "--no-first-run", "--disable-background-networkin
 if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
 const browser = await chromium.launch({ executablePath: browserPath, args, timeout: 60000 });
 
-const rows = [];
+const f = (v, d = 0) => (Number.isFinite(v) ? v.toFixed(d) : "-");
+const zoomText = (z) =>
+  z === null ? "-" : z.error ? z.error : `${z.frames} frames in ${f(z.took)} ms, ${f(z.median, 1)} / ${f(z.max, 1)} (${f(1000 / z.median)} fps)`;
+console.log("| nodes | page | file bytes (per node) | first picture ms | zoom in: frames, median / max interval ms (fps) | zoom out: same |");
+console.log("|---|---|---|---|---|---|");
+
+// A step that may crash the page (the peer runs out of memory on big trees): its figures or why not.
+async function attempt(step) {
+  try {
+    return await step();
+  } catch (e) {
+    return { error: "failed: " + String(e.message).split("\n")[0] };
+  }
+}
+
 for (let i = 0; i < rest.length; i += 3) {
   const [treeFile, ours, peer] = rest.slice(i, i + 3);
   const { path: branch, nodes } = largestBranch(treeFile);
   for (const [kind, file] of [["petalon explorer", ours], ["d3 zoomable sunburst", peer]]) {
     const page = await browser.newPage({ viewport: VIEWPORT });
-    const mark = kind.startsWith("petalon") ? "petalon-first-picture" : "peer-first-picture";
-    await page.goto("file://" + file, { timeout: LOAD_TIMEOUT });
-    await page.waitForFunction((m) => performance.getEntriesByName(m).length > 0, mark, { timeout: LOAD_TIMEOUT, polling: 100 });
-    const first = await page.evaluate((m) => performance.getEntriesByName(m)[0].startTime, mark);
-    await page.waitForTimeout(500); // let idle work settle
-    const zoomIn = kind.startsWith("petalon")
-      ? await frameIntervals(page, (p) => window.petalon.focus(p), branch)
-      : await frameIntervals(page, () => window.peerZoom(), null);
-    const zoomOut = kind.startsWith("petalon")
-      ? await frameIntervals(page, (p) => window.petalon.focus(p), branch.slice(0, branch.indexOf("/")))
-      : null;
-    rows.push({ nodes, kind, bytes: fs.statSync(file).size, first, zoomIn: { took: zoomIn.took, ...summary(zoomIn.intervals) },
-      zoomOut: zoomOut && { took: zoomOut.took, ...summary(zoomOut.intervals) } });
-    await page.close();
+    const mine = kind.startsWith("petalon");
+    const mark = mine ? "petalon-first-picture" : "peer-first-picture";
+    const first = await attempt(async () => {
+      await page.goto("file://" + file, { timeout: LOAD_TIMEOUT });
+      await page.waitForFunction((m) => performance.getEntriesByName(m).length > 0, mark, { timeout: LOAD_TIMEOUT, polling: 100 });
+      return page.evaluate((m) => performance.getEntriesByName(m)[0].startTime, mark);
+    });
+    let zoomIn = null;
+    let zoomOut = null;
+    if (typeof first === "number") {
+      await page.waitForTimeout(500); // let idle work settle
+      const measured = async (zoom, arg) => {
+        const z = await frameIntervals(page, zoom, arg);
+        return { took: z.took, ...summary(z.intervals) };
+      };
+      zoomIn = await attempt(() => (mine ? measured((p) => window.petalon.focus(p), branch) : measured(() => window.peerZoom(), null)));
+      if (mine) zoomOut = await attempt(() => measured((p) => window.petalon.focus(p), branch.slice(0, branch.indexOf("/"))));
+    }
+    const bytes = fs.statSync(file).size;
+    const firstText = typeof first === "number" ? f(first) : first.error;
+    console.log(`| ${nodes.toLocaleString("en-US")} | ${kind} | ${bytes.toLocaleString("en-US")} (${f(bytes / nodes, 1)}) | ${firstText} | ${zoomText(zoomIn)} | ${zoomText(zoomOut)} |`);
+    await page.close().catch(() => {});
   }
 }
 await browser.close();
-
-const f = (v, d = 0) => (Number.isFinite(v) ? v.toFixed(d) : "-");
-console.log("| nodes | page | file bytes (per node) | first picture ms | zoom in: frames, median / max interval ms (fps) | zoom out: same |");
-console.log("|---|---|---|---|---|---|");
-for (const r of rows) {
-  const zoom = (z) => (z ? `${z.frames} frames in ${f(z.took)} ms, ${f(z.median, 1)} / ${f(z.max, 1)} (${f(1000 / z.median)} fps)` : "-");
-  console.log(`| ${r.nodes.toLocaleString("en-US")} | ${r.kind} | ${r.bytes.toLocaleString("en-US")} (${f(r.bytes / r.nodes, 1)}) | ${f(r.first)} | ${zoom(r.zoomIn)} | ${zoom(r.zoomOut)} |`);
-}

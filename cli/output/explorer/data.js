@@ -48,15 +48,65 @@ const PetalonData = (() => {
   }
 
   function unescapeName(s) {
-    return s.replace(/\\(.)/g, (_, c) => ({ b: "\\", n: "\n", r: "\r", l: "<" })[c] ?? c);
+    return s.replace(/\\(.)/g, (_, c) => ({ b: "\\", n: "\n", r: "\r", l: "<", 0: "\0" })[c] ?? c);
   }
 
-  function splitNames(text, count) {
-    let names = text.length === 0 && count === 1 ? [""] : text.split("\n");
-    if (names.length === count + 1 && names[count] === "") names.pop(); // a final line feed
-    if (names.length !== count) throw new Error("the page holds " + names.length + " names for " + count + " nodes");
-    if (text.indexOf("\\") >= 0) names = names.map(unescapeName);
-    return names;
+  // Where each line of a text starts, with one more entry one past the end (as if the text
+  // ended with a line feed).
+  function lineStarts(text, count) {
+    const starts = new Int32Array(count + 1);
+    let line = 1;
+    for (let p = text.indexOf("\n"); p >= 0 && line <= count; p = text.indexOf("\n", p + 1)) starts[line++] = p + 1;
+    if (line === count) starts[line++] = text.length + 1;
+    if (line !== count + 1 || starts[count] !== text.length + 1)
+      throw new Error("the page's names do not match its " + count + " nodes");
+    return starts;
+  }
+
+  // The names, cut from their text only when asked for: splitting a million of them up front
+  // would cost more than everything else the first picture needs.
+  class Names {
+    constructor(text, count) {
+      this.text = text;
+      this.starts = count > 0 ? lineStarts(text, count) : new Int32Array(1);
+      this.escaped = text.indexOf("\\") >= 0;
+    }
+    get(i) {
+      const s = this.text.slice(this.starts[i], this.starts[i + 1] - 1);
+      return this.escaped ? unescapeName(s) : s;
+    }
+    // The nodes whose name holds `query` (case as given: the caller lowers both), in order.
+    search(query) {
+      const found = [];
+      if (!this.lower) {
+        this.lower = this.text.toLowerCase();
+        // Lowering may change lengths: the lines of the lowered text are counted anew.
+        this.lowerStarts = this.lower.length === this.text.length ? this.starts : lineStarts(this.lower, this.starts.length - 1);
+      }
+      const needle = this.escaped ? escapeName(query) : query;
+      const starts = this.lowerStarts;
+      let line = 0;
+      for (let p = this.lower.indexOf(needle); p >= 0; ) {
+        // The line holding p: the last start at or before it.
+        let lo = line;
+        let hi = starts.length - 2;
+        while (lo < hi) {
+          const mid = (lo + hi + 1) >> 1;
+          if (starts[mid] <= p) lo = mid;
+          else hi = mid - 1;
+        }
+        // An escape's letter is no letter of the name: escaped texts are checked name by name.
+        if (!this.escaped || this.get(lo).toLowerCase().includes(query)) found.push(lo);
+        line = lo + 1;
+        if (line >= starts.length - 1) break;
+        p = this.lower.indexOf(needle, starts[line]);
+      }
+      return found;
+    }
+  }
+
+  function escapeName(s) {
+    return s.replace(/[\\\n\r<]/g, (c) => ({ "\\": "\\b", "\n": "\\n", "\r": "\\r", "<": "\\l" })[c]);
   }
 
   // meta: the writer's JSON; bytes: the decoded blob; namesText: the names' text.
@@ -157,15 +207,15 @@ const PetalonData = (() => {
 
     let maxDepth = 0;
     for (let i = 0; i < n; i++) if (depth[i] > maxDepth) maxDepth = depth[i];
-    const names = splitNames(namesText, n);
-    return { n, parent, end, depth, childCount, color, weight, shown, a0, a1, maxBelow, maxDepth, names };
+    const names = new Names(namesText, n);
+    return { n, parent, end, depth, childCount, color, weight, shown, a0, a1, maxBelow, maxDepth, names, name: (i) => names.get(i) };
   }
 
   // The path of node i: names from the root down joined by "/", without doubling a "/" that a
   // name already ends with.
   function pathOf(tree, i) {
     const parts = [];
-    for (let v = i; v >= 0; v = tree.parent[v]) parts.push(tree.names[v]);
+    for (let v = i; v >= 0; v = tree.parent[v]) parts.push(tree.name(v));
     let path = "";
     for (let j = parts.length - 1; j >= 0; j--) {
       if (j < parts.length - 1 && !path.endsWith("/")) path += "/";
@@ -178,18 +228,18 @@ const PetalonData = (() => {
   // whose name continues the path up to a "/" or its end.
   function nodeOfPath(tree, path) {
     if (tree.n === 0) return -1;
-    const rootName = tree.names[0];
+    const rootName = tree.name(0);
     if (!path.startsWith(rootName)) return -1;
     let v = 0;
     let rest = path.slice(rootName.length);
     while (rest.length > 0) {
-      if (!tree.names[v].endsWith("/") || tree.names[v] === "") {
+      if (!tree.name(v).endsWith("/")) {
         if (rest[0] !== "/") return -1;
         rest = rest.slice(1);
       }
       let found = -1;
       for (let c = v + 1; c < tree.end[v]; c = tree.end[c]) {
-        const name = tree.names[c];
+        const name = tree.name(c);
         if (rest.startsWith(name) && (rest.length === name.length || rest[name.length] === "/" || name.endsWith("/"))) {
           found = c;
           break;
@@ -197,12 +247,12 @@ const PetalonData = (() => {
       }
       if (found < 0) return -1;
       v = found;
-      rest = rest.slice(tree.names[v].length);
+      rest = rest.slice(tree.name(v).length);
     }
     return v;
   }
 
-  return { decodeBase64, readVarints, decode, pathOf, nodeOfPath, splitNames };
+  return { decodeBase64, readVarints, decode, pathOf, nodeOfPath };
 })();
 
 if (typeof module === "object" && module.exports) module.exports = PetalonData;

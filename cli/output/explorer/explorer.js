@@ -399,7 +399,7 @@
       const s0 = sFrom[j];
       const s1 = sTo[j];
       if (ro - ri < minFont || (s1 - s0) * ro < minFont * 2) continue;
-      const name = tree.names[i];
+      const name = tree.name(i);
       if (!name) continue;
       const width = s1 - s0;
       const mid = (ri + ro) / 2;
@@ -455,7 +455,7 @@
     const hole = rings.inner[tree.depth[focusNode]];
     if (!(hole > 0)) return;
     const room = 1.6 * hole;
-    const fits = [tree.names[focusNode], weightText(focusNode)].map((text, j) =>
+    const fits = [tree.name(focusNode), weightText(focusNode)].map((text, j) =>
       G.fitLabel(text, room, Math.min(MAX_FONT_PX * (j ? 1 : 1.2), hole * 0.42), minFont, measure),
     );
     if (fits[1] && fits[1].text.endsWith(G.ELLIPSIS) && !meta.fromDirectory) {
@@ -605,7 +605,7 @@
     const lines = [shortPath(i), weightText(i) + (meta.fromDirectory ? " (" + G.formatNumber(tree.shown[i]) + " bytes)" : "")];
     const parent = tree.parent[i];
     const shares = [];
-    if (parent >= 0) shares.push(G.formatShare(tree.shown[i], tree.shown[parent]) + " of " + tree.names[parent]);
+    if (parent >= 0) shares.push(G.formatShare(tree.shown[i], tree.shown[parent]) + " of " + tree.name(parent));
     shares.push(G.formatShare(tree.shown[i], tree.shown[0]) + " of the whole");
     lines.push(shares.join(" \u00b7 "));
     tooltip.replaceChildren();
@@ -658,7 +658,7 @@
       }
       const a = document.createElement("a");
       a.href = "#" + encodePath(D.pathOf(tree, v));
-      a.textContent = tree.names[v] || "(unnamed)";
+      a.textContent = tree.name(v) || "(unnamed)";
       if (v === focusNode) a.setAttribute("aria-current", "location");
       a.addEventListener("click", (event) => {
         event.preventDefault();
@@ -684,8 +684,6 @@
 
   // ---- search --------------------------------------------------------------------------------
 
-  let lowerNames = null;
-
   function runSearch() {
     const query = search.value.trim().toLowerCase();
     matchCursor = -1;
@@ -696,15 +694,11 @@
       requestDraw();
       return;
     }
-    if (!lowerNames) lowerNames = tree.names.map((s) => s.toLowerCase());
+    const list = tree.names.search(query);
     const flags = new Uint8Array(tree.n);
-    const list = [];
-    for (let i = 0; i < tree.n; i++) {
-      if (lowerNames[i].includes(query)) {
-        flags[i] = 1;
-        list.push(i);
-        for (let p = tree.parent[i]; p >= 0 && flags[p] === 0; p = tree.parent[p]) flags[p] = 2;
-      }
+    for (const i of list) {
+      flags[i] = 1;
+      for (let p = tree.parent[i]; p >= 0 && flags[p] === 0; p = tree.parent[p]) flags[p] = 2;
     }
     matches = flags;
     matchList = list;
@@ -804,7 +798,7 @@
     },
   };
 
-  document.title = meta.title || tree.names[0] || "Sunburst";
+  document.title = meta.title || tree.name(0) || "Sunburst";
   focusNode = nodeFromHash();
   walkRoot = focusNode;
   const box = canvas.getBoundingClientRect();

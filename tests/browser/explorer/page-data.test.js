@@ -103,7 +103,7 @@ test("people see the input's own weights, summed", () => {
   // The layout leaves no trace of weights under its floor: they show as nothing.
   assert.equal(shown("root/Österreichische Bundesliga ⚽/a/b"), 0);
   assert.equal(shown("root"), 3 + 0 + 2.5 + 0 + 7 + 1);
-  assert.equal(tree.names[D.nodeOfPath(tree, "root/Österreichische Bundesliga ⚽/a/b")], "a/b");
+  assert.equal(tree.name(D.nodeOfPath(tree, "root/Österreichische Bundesliga ⚽/a/b")), "a/b");
 });
 
 test("a single node", () => {
