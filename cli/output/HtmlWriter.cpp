@@ -148,11 +148,12 @@ void writeHtml(std::ostream& out, const InputTree& tree, const HtmlOptions& opti
   const auto nameOf = [&](std::uint32_t id) -> std::string_view {
     return tree.names ? std::string_view(tree.names->getNodeValue(vlm::node(id))) : std::string_view();
   };
-  // After the layout run the weights are subtree sums with leaves floored; a leaf at the floor
-  // weighed nothing (or less) in the input.
+  // People see the input's own weights; the layout's (raised to a floor) only give the angles,
+  // which the page derives from these by the same rule.
   const auto leafWeight = [&](std::uint32_t id) {
+    if (id < tree.inputTotals.size()) return tree.inputTotals[id];
     const double w = tree.weights ? tree.weights->getNodeValue(vlm::node(id)) : 1.0;
-    return w == LEAF_FLOOR ? 0.0 : w;
+    return w == LEAF_FLOOR ? 0.0 : w; // no record of the input: a leaf at the floor weighed nothing
   };
 
   Blob blob;

@@ -100,9 +100,8 @@ test("people see the input's own weights, summed", () => {
   const shown = (p) => tree.shown[D.nodeOfPath(tree, p)];
   assert.equal(shown("root/back\\slash"), 0); // raised to 0.00001 for the layout only
   assert.equal(shown("root/line\nfeed\r"), 2.5);
-  // The layout leaves no trace of weights under its floor: they show as nothing.
-  assert.equal(shown("root/Österreichische Bundesliga ⚽/a/b"), 0);
-  assert.equal(shown("root"), 3 + 0 + 2.5 + 0 + 7 + 1);
+  assert.equal(shown("root/Österreichische Bundesliga ⚽/a/b"), 1e-9);
+  assert.equal(shown("root"), 3 + 0 + 2.5 + 1e-9 + 7 + 1);
   assert.equal(tree.name(D.nodeOfPath(tree, "root/Österreichische Bundesliga ⚽/a/b")), "a/b");
 });
 
