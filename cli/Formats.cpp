@@ -23,7 +23,7 @@ constexpr std::string_view DIRECTORY_OPTIONS[] = {"--apparent-size", "--one-file
 constexpr std::string_view PICTURE_OPTIONS[] = {"--size",      "--min-font",  "--color-by", "--max-depth",
                                                 "--min-angle", "--no-labels", "--title"};
 // The explorer sizes itself to the window and shows every level as the user zooms.
-constexpr std::string_view EXPLORER_OPTIONS[] = {"--title"};
+constexpr std::string_view EXPLORER_OPTIONS[] = {"--min-font", "--color-by", "--title"};
 
 const Format FORMATS[] = {
     {"json", Direction::Input, {"json"}, "JSON", WEIGHTED_INPUT_OPTIONS,
@@ -43,7 +43,7 @@ const Format FORMATS[] = {
      [](std::ostream& out, const InputTree& tree, const Options& o) { writeSvg(out, tree, o.picture); }},
     {"html", Direction::Output, {"html", "htm"}, "HTML", EXPLORER_OPTIONS, nullptr,
      [](std::ostream& out, const InputTree& tree, const Options& o) {
-       writeHtml(out, tree, {o.picture.title, o.equalThickness});
+       writeHtml(out, tree, {o.picture.title, o.equalThickness, o.picture.minFontPx, o.colorBy});
      }},
     {"json", Direction::Output, {"json"}, "JSON", {}, nullptr,
      [](std::ostream& out, const InputTree& tree, const Options&) { writeJson(out, tree); }},

@@ -11,7 +11,7 @@
 #include "cli/output/ExplorerAssets.h" // generated from cli/output/explorer/ by the build
 #include "cli/output/NumberFormat.h"
 #include "cli/output/OutputBuffer.h"
-#include "cli/output/SectorPalette.h"
+#include "cli/output/SectorColours.h"
 #include "cli/output/SectorShare.h"
 #include "cli/output/TextEscape.h"
 #include "cli/output/TreeIndex.h"
@@ -86,39 +86,45 @@ void appendScriptJson(std::string& out, std::string_view s) {
 
 void appendHtmlText(std::string& out, std::string_view s) { appendXmlEscaped(out, s); }
 
-// The sectors' colours by the palette's rule, as the SVG writer applies it: one table of the
-// distinct colours and an index per node in pre-order.
+// The sectors' colours as the pictures have them (colourSectors): one table of the distinct
+// colours and an index per node in pre-order.
 struct PageColours {
-  std::vector<SectorPalette::Hex> table;
+  std::vector<HexColour> table;
   std::vector<std::uint16_t> index;
+  std::string legend; // JSON: null, or {"title":...,"kind":...,"entries":[["#rrggbb","text"],...]}
 };
 
-PageColours chooseColours(const TreeIndex& index, const std::vector<SectorShare>& shares) {
+PageColours chooseColours(const InputTree& tree, const TreeIndex& index, const std::vector<SectorShare>& shares,
+                          const std::string& colorBy) {
+  const SectorColouring colouring = colourSectors(tree, index, shares, colorBy);
   PageColours colours;
-  const SectorPalette palette;
   std::unordered_map<std::uint32_t, std::uint16_t> seen;
-  const auto add = [&](const SectorPalette::Hex& hex) -> std::uint16_t {
-    std::uint32_t key = 0;
-    for (char c : hex) key = key * 31 + static_cast<unsigned char>(c);
-    auto [it, fresh] = seen.try_emplace(key, static_cast<std::uint16_t>(colours.table.size()));
-    if (fresh) colours.table.push_back(hex);
-    return it->second;
-  };
-  const std::uint32_t root = index.root();
-  const auto branches = index.children(root);
-  std::vector<std::uint32_t> branch(index.idCount(), 0);
-  for (std::uint32_t k = 0; k < branches.size(); ++k) branch[branches[k]] = k;
   colours.index.reserve(index.preorder().size());
   for (std::uint32_t id : index.preorder()) {
-    const std::uint32_t parent = index.parent(id);
-    if (parent != TreeIndex::NONE && parent != root) branch[id] = branch[parent];
-    if (id == root) {
-      colours.index.push_back(add(SectorPalette::rootFill()));
-      continue;
-    }
-    const SectorShare& first = shares[branches[branch[id]]];
-    colours.index.push_back(add(palette.sectorFill(index.depth(id), branch[id], branches.size(), first, shares[id])));
+    const Rgb c = colouring.fills[id];
+    const std::uint32_t key = (std::uint32_t(c.r) << 16) | (std::uint32_t(c.g) << 8) | c.b;
+    auto [it, fresh] = seen.try_emplace(key, static_cast<std::uint16_t>(colours.table.size()));
+    if (fresh) colours.table.push_back(hexOf(c));
+    colours.index.push_back(it->second);
   }
+  if (colouring.legend == SectorColouring::Legend::None) {
+    colours.legend = "null";
+    return colours;
+  }
+  colours.legend = "{\"title\":\"";
+  appendScriptJson(colours.legend, colouring.legendTitle);
+  colours.legend += colouring.legend == SectorColouring::Legend::Scale ? "\",\"kind\":\"scale\"" : "\",\"kind\":\"categories\"";
+  colours.legend += ",\"entries\":[";
+  for (std::size_t i = 0; i < colouring.entries.size(); ++i) {
+    if (i > 0) colours.legend += ',';
+    const HexColour hex = hexOf(colouring.entries[i].colour);
+    colours.legend += "[\"";
+    colours.legend.append(hex.data(), hex.size());
+    colours.legend += "\",\"";
+    appendScriptJson(colours.legend, colouring.entries[i].text);
+    colours.legend += "\"]";
+  }
+  colours.legend += "]}";
   return colours;
 }
 
@@ -178,7 +184,7 @@ void writeHtml(std::ostream& out, const InputTree& tree, const HtmlOptions& opti
     std::vector<SectorShare> shares;
     if (tree.weights) shares = sectorShares(index, *tree.weights);
     else shares.assign(index.idCount(), SectorShare{0, 1});
-    colours = chooseColours(index, shares);
+    colours = chooseColours(tree, index, shares, options.colorBy);
     const bool wide = colours.table.size() > 256;
     std::size_t from = blob.bytes.size();
     for (std::uint16_t c : colours.index) {
@@ -226,7 +232,11 @@ void writeHtml(std::ostream& out, const InputTree& tree, const HtmlOptions& opti
     meta.append(colours.table[c].data(), colours.table[c].size());
     meta += '"';
   }
-  meta += "],\"sections\":{";
+  meta += "],\"legend\":";
+  meta += colours.legend.empty() ? std::string("null") : colours.legend;
+  meta += ",\"minFont\":";
+  meta.append(buf, formatShortest(buf, options.minFontPx));
+  meta += ",\"sections\":{";
   meta += blob.sections;
   meta += "}}";
 

@@ -10,6 +10,8 @@ namespace petalon {
 struct HtmlOptions {
   std::string title; // the page's title; the root's name when empty
   bool equalThickness = false; // the rings as the layout ran: equal thickness or equal area
+  double minFontPx = 8;           // no label is set smaller
+  std::string colorBy = "branch"; // as the pictures take it (colourSectors)
 };
 
 // Writes the explorer: one self-contained HTML page that draws the laid-out tree on a canvas and

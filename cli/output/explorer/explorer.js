@@ -19,10 +19,17 @@
   const D = PetalonData;
   const TRANSITION_MS = 450;
   const MARGIN_PX = 6;
-  const MAX_FONT_PX = 18;
-  const LABEL_FILL = 0.9; // share of a sector's room a label may take
-  const SEPARATOR_PX = 1; // the white gap between neighbouring sectors, at most...
-  const SEPARATOR_SHARE = 0.15; // ...this share of the sector's own width
+  // The pictures' label policy (cli/output/LabelPolicy.h), in pixels of this canvas.
+  const ARC_FILL = 0.9;
+  const ARC_FONT_SHARE = 0.4;
+  const MAX_ARC_ROOM = 3.1;
+  const RADIAL_FILL = 0.9;
+  const RADIAL_FONT_SHARE = 0.8;
+  const MAX_FONT_SHARE = 1 / 36;
+  // The pictures' separators: 1 px per 800 px of side, only round sectors at least five
+  // separators wide, so that none is hidden by its neighbours'.
+  const SEPARATOR_SHARE = 1 / 800;
+  const SEPARATED_MIN_WIDTHS = 5;
   const MAX_TOOLTIP_PATH = 320;
   const MAX_CRUMBS = 12;
   const FONT_FAMILY = "Helvetica, Arial, sans-serif";
@@ -135,6 +142,7 @@
     const outer = rings.outer;
     const stop = tree.end[walkRoot];
     const reach = Math.hypot(cssWidth, cssHeight) / 2; // beyond it nothing can be seen
+    const separator = Math.min(cssWidth, cssHeight) * SEPARATOR_SHARE;
     count = 0;
     for (let i = walkRoot; i < stop; ) {
       const k = tree.depth[i];
@@ -160,14 +168,11 @@
       const full = width >= G.TWO_PI - 1e-9;
       let a = span[0];
       let b = span[1];
-      if (!full) {
-        // The separator: a gap of at most SEPARATOR_PX, never more than a small share of the sector.
+      if (!full && Math.min(width * ri, ro - ri) >= separator * SEPARATED_MIN_WIDTHS) {
+        // Half the separator off each side, measured at the middle of the ring.
         const mid = (ri + ro) / 2;
-        const gap = Math.min(SEPARATOR_PX, SEPARATOR_SHARE * width * mid);
-        if (gap >= 0.25) {
-          a += gap / 2 / mid;
-          b -= gap / 2 / mid;
-        }
+        a += separator / 2 / mid;
+        b -= separator / 2 / mid;
       }
       sNode[count] = i;
       sFrom[count] = a;
@@ -390,38 +395,40 @@
     ctx.textAlign = "center";
     ctx.textBaseline = "middle";
     let font = 0;
+    const maxFontPx = Math.min(cssWidth, cssHeight) * MAX_FONT_SHARE;
+    const setFont = (size) => {
+      if (size !== font) {
+        font = size;
+        ctx.font = font.toFixed(2) + "px " + FONT_FAMILY;
+      }
+    };
     for (let j = 0; j < count; j++) {
       const i = sNode[j];
       if (i === focusNode) continue; // its name stands in the centre
       const k = tree.depth[i];
       const ri = rings.inner[k];
       const ro = rings.outer[k];
-      const s0 = sFrom[j];
-      const s1 = sTo[j];
-      if (ro - ri < minFont || (s1 - s0) * ro < minFont * 2) continue;
+      G.screenSpan(map, tree.a0[i], tree.a1[i], span); // the whole sector, separator and all
+      const s0 = span[0];
+      const s1 = span[1];
+      const width = s1 - s0;
+      // Cheap refusals first: no label of the floor's size fits these.
+      if (ro - ri < minFont || width * ro < minFont) continue;
       const name = tree.name(i);
       if (!name) continue;
-      const width = s1 - s0;
       const mid = (ri + ro) / 2;
       const angle = (s0 + s1) / 2;
       if (G.labelAlongArc(width, ri, ro)) {
-        const maxFont = Math.min(MAX_FONT_PX, 0.45 * (ro - ri));
-        const fit = G.fitLabel(name, LABEL_FILL * width * mid, maxFont, minFont, measure);
+        const preferred = Math.min(maxFontPx, ARC_FONT_SHARE * (ro - ri));
+        const fit = G.fitLabel(name, ARC_FILL * Math.min(width, MAX_ARC_ROOM) * mid, preferred, minFont, measure);
         if (!fit) continue;
-        if (fit.size !== font) {
-          font = fit.size;
-          ctx.font = font.toFixed(2) + "px " + FONT_FAMILY;
-        }
+        setFont(fit.size);
         arcText(fit.text, fit.size, mid, angle, cx, cy);
       } else {
-        const across = width * (ri + (ro - ri) * 0.25);
-        const maxFont = Math.min(MAX_FONT_PX, 0.8 * across);
-        const fit = G.fitLabel(name, LABEL_FILL * (ro - ri), maxFont, minFont, measure);
+        const preferred = Math.min(maxFontPx, RADIAL_FONT_SHARE * width * (ri + (ro - ri) * 0.25));
+        const fit = G.fitLabel(name, RADIAL_FILL * (ro - ri), preferred, minFont, measure);
         if (!fit) continue;
-        if (fit.size !== font) {
-          font = fit.size;
-          ctx.font = font.toFixed(2) + "px " + FONT_FAMILY;
-        }
+        setFont(fit.size);
         const rot = G.radialRotation(angle);
         const x = cx + Math.cos(angle) * mid;
         const y = cy + Math.sin(angle) * mid;
@@ -450,28 +457,18 @@
     }
   }
 
-  // The focused node's name and total in the empty centre, sized to it.
+  // The focused node's name and total in the centre, over the disc its ring encloses.
   function drawCentre() {
-    const hole = rings.inner[tree.depth[focusNode]];
-    if (!(hole > 0)) return;
-    const room = 1.6 * hole;
-    const fits = [tree.name(focusNode), weightText(focusNode)].map((text, j) =>
-      G.fitLabel(text, room, Math.min(MAX_FONT_PX * (j ? 1 : 1.2), hole * 0.42), minFont, measure),
-    );
-    if (fits[1] && fits[1].text.endsWith(G.ELLIPSIS) && !meta.fromDirectory) {
-      // A shortened number says nothing: the total rounded to three digits instead.
-      fits[1] = G.fitLabel(G.formatCompact(tree.shown[focusNode]), room, fits[1].size, minFont, measure);
-    }
+    const lines = G.fitCentre(tree.name(focusNode), weightText(focusNode), rings.outer[tree.depth[focusNode]], minFont,
+      Math.min(cssWidth, cssHeight) * MAX_FONT_SHARE, measure);
     ctx.fillStyle = TEXT_COLOR;
     ctx.textAlign = "center";
     ctx.textBaseline = "middle";
-    const both = fits[0] && fits[1];
-    fits.forEach((fit, j) => {
-      if (!fit) return;
-      ctx.font = (j === 0 ? "600 " : "") + fit.size.toFixed(2) + "px " + FONT_FAMILY;
-      const y = both ? (j === 0 ? -0.55 : 0.65) * fit.size : 0;
-      ctx.fillText(fit.text, 0, y);
-    });
+    for (const line of [lines.name, lines.total]) {
+      if (!line) continue;
+      ctx.font = line.size.toFixed(2) + "px " + FONT_FAMILY;
+      ctx.fillText(line.text, 0, line.y);
+    }
   }
 
   function requestDraw() {
@@ -798,6 +795,42 @@
     },
   };
 
+  // The legend of a colour field, as the pictures have it: a scale from the smallest to the
+  // largest value, or the most frequent values.
+  function showLegend(legend) {
+    const box = document.getElementById("petalon-legend");
+    if (!legend || !legend.entries.length) return;
+    const title = document.createElement("div");
+    title.className = "title";
+    title.textContent = legend.title;
+    const rows = [title];
+    if (legend.kind === "scale") {
+      const row = document.createElement("div");
+      row.className = "scale";
+      const bar = document.createElement("span");
+      bar.className = "bar";
+      bar.style.background = "linear-gradient(to right, " + legend.entries.map((e) => e[0]).join(", ") + ")";
+      const low = document.createElement("span");
+      low.textContent = legend.entries[0][1];
+      const high = document.createElement("span");
+      high.textContent = legend.entries[legend.entries.length - 1][1];
+      row.append(low, bar, high);
+      rows.push(row);
+    } else {
+      for (const [colour, text] of legend.entries) {
+        const row = document.createElement("div");
+        const swatch = document.createElement("span");
+        swatch.className = "swatch";
+        swatch.style.background = colour;
+        row.append(swatch, document.createTextNode(text));
+        rows.push(row);
+      }
+    }
+    box.replaceChildren(...rows);
+    box.hidden = false;
+  }
+
+  showLegend(meta.legend);
   document.title = meta.title || tree.name(0) || "Sunburst";
   focusNode = nodeFromHash();
   walkRoot = focusNode;

@@ -150,9 +150,9 @@ const PetalonGeometry = (() => {
   function fitLabel(name, lengthPx, maxFont, minFont, measure) {
     if (!name || !(maxFont >= minFont) || !(lengthPx > 0)) return null;
     const width = measure(name);
-    if (width * maxFont <= lengthPx) return { text: name, size: maxFont };
-    const shrunk = lengthPx / width;
-    if (shrunk >= minFont) return { text: name, size: shrunk };
+    if (!(width > 0)) return null;
+    const fitting = lengthPx / width;
+    if (fitting >= minFont) return { text: name, size: Math.min(maxFont, fitting) };
     const chars = Array.from(name);
     let lo = 0;
     let hi = chars.length - 1; // the whole name does not fit
@@ -161,8 +161,41 @@ const PetalonGeometry = (() => {
       if (measure(chars.slice(0, mid).join("") + ELLIPSIS) * minFont <= lengthPx) lo = mid;
       else hi = mid - 1;
     }
+    while (lo > 0 && chars[lo - 1] === " ") lo--; // no space before the ellipsis
     if (lo < 3) return null;
     return { text: chars.slice(0, lo).join("") + ELLIPSIS, size: minFont };
+  }
+
+  // The focus's name and total in the centre, on the disc of radius `radius` px its ring
+  // encloses: both lines start at 0.3 of the radius (at most maxFont) and shrink by 4 % until
+  // each fits the disc's width (times 0.9) at its farther edge; the name is then fitted like any
+  // label, the total (at 0.8 of the name's size) shown whole or not at all. Offsets `y` are
+  // from the centre to each line's middle.
+  function fitCentre(name, total, radius, minFont, maxFont, measure) {
+    const lines = { name: null, total: null };
+    if (!(radius > 0) || (!name && !total)) return lines;
+    const widthAt = (y) => (y >= radius ? 0 : 2 * Math.sqrt(radius * radius - y * y) * 0.9);
+    const both = Boolean(name) && Boolean(total);
+    const nameEdge = both ? 1.1 : 0.5;
+    const totalEdge = both ? 0.95 : 0.4;
+    const nameWidth = name ? measure(name) : 0;
+    const totalWidth = total ? measure(total) : 0;
+    const fits = (f) => {
+      const tf = Math.max(minFont, 0.8 * f);
+      return nameWidth * f <= widthAt(nameEdge * f) && totalWidth * tf <= widthAt(totalEdge * f);
+    };
+    let font = Math.min(maxFont, 0.3 * radius);
+    while (font >= minFont && !fits(font)) font *= 0.96;
+    font = Math.max(font, minFont);
+    if (name) {
+      const fit = fitLabel(name, widthAt(nameEdge * font), font, minFont, measure);
+      if (fit) lines.name = { ...fit, y: both ? -0.6 * font : 0 };
+    }
+    if (total) {
+      const tf = both ? Math.max(minFont, 0.8 * font) : font;
+      if (totalWidth * tf <= widthAt(totalEdge * font)) lines.total = { text: total, size: tf, y: both ? 0.55 * font : 0 };
+    }
+    return lines;
   }
 
   // Upright text: the rotation (radians) of a radial label on the bisector `angle`, reading
@@ -185,13 +218,6 @@ const PetalonGeometry = (() => {
     if (!Number.isFinite(w)) return String(w);
     if (Number.isInteger(w) && Math.abs(w) < 1e21) return WHOLE.format(w);
     return GROUPED.format(w);
-  }
-
-  const COMPACT = new Intl.NumberFormat("en-US", { notation: "compact", maximumSignificantDigits: 3 });
-
-  // A number too long for its room, in three digits and a unit ("6.39B").
-  function formatCompact(w) {
-    return Number.isFinite(w) ? COMPACT.format(w) : String(w);
   }
 
   const BYTE_UNITS = ["B", "KiB", "MiB", "GiB", "TiB", "PiB", "EiB"];
@@ -239,11 +265,11 @@ const PetalonGeometry = (() => {
     layoutAngle,
     labelAlongArc,
     fitLabel,
+    fitCentre,
     radialRotation,
     arcReversed,
     formatNumber,
     formatBytes,
-    formatCompact,
     formatShare,
   };
 })();

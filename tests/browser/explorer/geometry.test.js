@@ -107,6 +107,7 @@ test("labels: full size, then smaller to the floor, then an ellipsis, then nothi
     ["Premier League", 70, 16, "Premier League", 10], // shrinks to fit
     ["Premier League", 56, 16, "Premier League", 8], // exactly at the floor
     ["Premier League", 40, 16, "Premier L\u2026", 8], // ten characters at 4 px
+    ["Premier League", 36, 16, "Premier\u2026", 8], // no space before the ellipsis
     ["Premier League", 16, 16, "Pre\u2026", 8], // three characters and the ellipsis just fit
     ["Premier League", 15.9, 16, null, 0], // they do not
     ["ab", 7.9, 16, null, 0], // too short to shorten
@@ -119,6 +120,18 @@ test("labels: full size, then smaller to the floor, then an ellipsis, then nothi
     if (text === null) assert.equal(fit, null, `${name} in ${room}`);
     else assert.deepEqual(fit, { text, size }, `${name} in ${room}`);
   }
+});
+
+test("the centre: name and total sized to the disc, the total whole or not at all", () => {
+  const measure = (text) => Array.from(text).length * 0.5;
+  const roomy = G.fitCentre("home", "1,234", 100, 8, 22, measure);
+  assert.deepEqual(roomy.name, { text: "home", size: 22, y: -13.2 }); // 0.3 of the radius, capped at 22
+  assert.equal(roomy.total.size, 0.8 * 22);
+  const tight = G.fitCentre("a rather long folder name", "3,525,179,000", 25, 8, 22, measure);
+  assert.equal(tight.name.size, 8);
+  assert.ok(tight.name.text.endsWith("\u2026"));
+  assert.equal(tight.total, null, "a number is never cut");
+  assert.deepEqual(G.fitCentre("", "", 50, 8, 22, measure), { name: null, total: null });
 });
 
 test("label orientation: along the arc when wider than deep, radial text upright", () => {
@@ -148,7 +161,6 @@ test("weights for people", () => {
     [150 * 1024 * 1024, "150 MiB"],
   ];
   for (const [b, text] of bytes) assert.equal(G.formatBytes(b), text);
-  assert.equal(G.formatCompact(6391302123), "6.39B");
   assert.equal(G.formatShare(1, 3), "33.3%");
   assert.equal(G.formatShare(1, 100000), "<0.1%");
   assert.equal(G.formatShare(99999, 100000), "99.9%");
