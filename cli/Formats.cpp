@@ -18,7 +18,7 @@ namespace petalon {
 
 namespace {
 
-constexpr std::string_view WEIGHTED_INPUT_OPTIONS[] = {"--weight"};
+constexpr std::string_view WEIGHTED_INPUT_OPTIONS[] = {"--weight", "--max-input-bytes"};
 constexpr std::string_view DIRECTORY_OPTIONS[] = {"--apparent-size", "--one-file-system"};
 constexpr std::string_view PICTURE_OPTIONS[] = {"--size",      "--min-font",  "--color-by", "--max-depth",
                                                 "--min-angle", "--no-labels", "--title"};
@@ -27,11 +27,11 @@ constexpr std::string_view EXPLORER_OPTIONS[] = {"--min-font", "--color-by", "--
 
 const Format FORMATS[] = {
     {"json", Direction::Input, {"json"}, "JSON", WEIGHTED_INPUT_OPTIONS,
-     [](const Options& o) { return readJsonFile(o.input, o.weightKey); }},
+     [](const Options& o) { return readJsonFile(o.input, o.weightKey, o.maxInputBytes); }},
     {"csv", Direction::Input, {"csv"}, "CSV", WEIGHTED_INPUT_OPTIONS,
-     [](const Options& o) { return readCsvFile(o.input, ',', o.weightKey); }},
+     [](const Options& o) { return readCsvFile(o.input, ',', o.weightKey, o.maxInputBytes); }},
     {"tsv", Direction::Input, {"tsv", "tab"}, "TSV", WEIGHTED_INPUT_OPTIONS,
-     [](const Options& o) { return readCsvFile(o.input, '\t', o.weightKey); }},
+     [](const Options& o) { return readCsvFile(o.input, '\t', o.weightKey, o.maxInputBytes); }},
     {"dir", Direction::Input, {}, "a directory", DIRECTORY_OPTIONS,
      [](const Options& o) {
        DirectoryOptions d = o.directory;

@@ -66,6 +66,10 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
   app.add_option("-f,--format", outputFormat, "Write " + formatNames(Direction::Output) + " whatever the output's extension")
       ->check(CLI::IsMember(outputNames));
   app.add_option("-w,--weight", o.weightKey, "Leaf weight field or column")->capture_default_str()->type_name("KEY");
+  app.add_option("--max-input-bytes", o.maxInputBytes, "Refuse a file or standard input longer than this")
+      ->capture_default_str()
+      ->transform(CLI::AsSizeValue(false))
+      ->type_name("BYTES");
   app.add_flag("--equal-thickness", o.equalThickness, "Rings of equal thickness (default: equal area)");
   auto* pictureGroup = app.add_option_group("Pictures (SVG)");
   pictureGroup->add_option("--size", o.picture.sizePx, "Width and height of the picture")

@@ -6,6 +6,7 @@
 #include "cli/ExitStatus.h"
 #include "cli/Formats.h"
 #include "cli/input/DirectoryReader.h"
+#include "cli/input/InputFile.h"
 #include "cli/output/Picture.h"
 
 namespace petalon {
@@ -17,6 +18,7 @@ struct Options {
   std::string output; // empty or "-": standard output
   const Format* outputFormat = nullptr;
   std::string weightKey = "size";
+  std::uint64_t maxInputBytes = DEFAULT_MAX_INPUT_BYTES;
   bool equalThickness = false;
   // "branch", "depth" or a field of the input; readers keep a field of this name as a property.
   std::string colorBy = "branch";

@@ -9,7 +9,9 @@
 #include "cli/Formats.h"
 #include "cli/Options.h"
 #include "cli/PluginRunner.h"
+#include "cli/TerminalSafeStream.h"
 #include "cli/input/InputError.h"
+#include "cli/input/InputFile.h"
 #include "cli/output/AtomicOutput.h"
 
 using namespace petalon;
@@ -43,16 +45,23 @@ void keepUntilExit(InputTree&& tree) {
 #endif
 }
 
+// What the run is doing, for the message when memory runs out.
+std::string activity = "starting";
+
 ExitStatus run(const Options& o) {
   PhaseTimer timer(o.timings);
+  const std::string input = inputSourceName(o.input);
   // A destination that cannot be written is found before the input is read.
   if (!o.toStdout()) AtomicOutput::checkDestination(o.output);
+  activity = "reading " + input;
   InputTree tree = o.inputFormat->read(o);
   timer.lap("read");
   if (o.timings)
     for (const auto& [phase, seconds] : tree.readPhases) std::fprintf(stderr, "petalon:   %-7s %6.3f s\n", phase.c_str(), seconds);
+  activity = "laying out the tree of " + input;
   runLayout(tree, o.equalThickness, o.pluginPath);
   timer.lap("layout");
+  activity = "writing " + (o.toStdout() ? std::string("standard output") : o.output) + " from " + input;
   if (o.toStdout()) {
     FdStreamBuf buf(1);
     std::ostream out(&buf);
@@ -72,8 +81,22 @@ ExitStatus run(const Options& o) {
 
 } // namespace
 
+// Every message goes to standard error through the terminal-safe filter, and only for as long as
+// main runs: it quotes names and text from inputs, which may hold control sequences.
+class SafeStandardError {
+public:
+  SafeStandardError() : filter(std::cerr.rdbuf()) { std::cerr.rdbuf(&filter); }
+  ~SafeStandardError() { std::cerr.rdbuf(filter.target()); }
+  SafeStandardError(const SafeStandardError&) = delete;
+  SafeStandardError& operator=(const SafeStandardError&) = delete;
+
+private:
+  TerminalSafeBuf filter;
+};
+
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
+  SafeStandardError safeStandardError;
   ParseResult parsed = parseCommandLine(argc, argv);
   if (!parsed.options) {
     (parsed.toStderr ? std::cerr : std::cout) << parsed.message << std::flush;
@@ -86,7 +109,7 @@ int main(int argc, char** argv) {
   } catch (const LayoutError& e) {
     std::cerr << "petalon: " << e.what() << std::endl;
   } catch (const std::bad_alloc&) {
-    std::cerr << "petalon: out of memory" << std::endl;
+    std::cerr << "petalon: out of memory while " << activity << std::endl;
   } catch (const std::exception& e) {
     std::cerr << "petalon: " << e.what() << std::endl;
   }

@@ -18,6 +18,7 @@
 #include "cli/input/CsvParser.h"
 #include "cli/input/FlatIndex.h"
 #include "cli/input/InputError.h"
+#include "cli/input/QuotedText.h"
 
 namespace petalon {
 
@@ -29,7 +30,6 @@ std::string_view trim(std::string_view v) {
   return v;
 }
 
-std::string quoted(std::string_view v) { return "\"" + std::string(v) + "\""; }
 
 struct Columns {
   int id = -1, parent = -1, path = -1, name = -1, weight = -1;
@@ -47,8 +47,8 @@ struct Row {
 
 class TableReader {
 public:
-  TableReader(std::string_view text, char delimiter, const std::string& source, const std::string& weightKey)
-      : parser(text, delimiter), source(source), weightKey(weightKey) {}
+  TableReader(std::string_view text, char delimiter, const std::string& source, const std::string& weightKey, bool showContent)
+      : parser(text, delimiter), source(source), weightKey(weightKey), showContent(showContent) {}
 
   InputTree read() {
     readHeader();
@@ -66,6 +66,10 @@ public:
   }
 
 private:
+  // The file's own text, quoted in a message only when the file is named as a table: read as one
+  // by mistake, a file such as /etc/shadow would have its first line shown.
+  std::string content(std::string_view v) const { return showContent ? excerpt(v) : "(not shown: " + source + " is not named as a table)"; }
+
   [[noreturn]] void fail(std::size_t line, const std::string& what) const {
     throw InputError(source + ":" + std::to_string(line) + ": " + what);
   }
@@ -81,7 +85,7 @@ private:
   void readHeader() {
     if (!nextRecord()) throw InputError(source + ": empty input; expected a header row naming id and parent, or path, columns");
     if (weightKey == "id" || weightKey == "parent" || weightKey == "path")
-      fail(parser.recordLine(), "--weight " + weightKey + ": the column " + quoted(weightKey) +
+      fail(parser.recordLine(), "--weight " + weightKey + ": the column " + excerpt(weightKey) +
                                     " gives the tree's structure and cannot also be its weight; name a weight column");
     columns.count = fields.size();
     std::string seen;
@@ -94,18 +98,22 @@ private:
                   : name == weightKey ? &columns.weight
                                       : nullptr;
       if (slot) {
-        if (*slot >= 0) fail(parser.recordLine(), "the header names the column " + quoted(name) + " twice");
+        if (*slot >= 0) fail(parser.recordLine(), "the header names the column " + content(name) + " twice");
         *slot = static_cast<int>(i);
       }
       seen += (i ? ", " : "") + std::string(name);
     }
     const bool idScheme = columns.id >= 0 && columns.parent >= 0;
     if (!idScheme && columns.path < 0)
-      fail(parser.recordLine(), "expected a header with \"id\" and \"parent\" columns, or a \"path\" column; found: " + seen);
+      fail(parser.recordLine(), "expected a header with \"id\" and \"parent\" columns, or a \"path\" column; found: " + header(seen));
     if (idScheme) columns.path = -1;
     else columns.id = columns.parent = -1;
     if (columns.weight < 0 && weightKey != "size")
-      fail(parser.recordLine(), "no weight column " + quoted(weightKey) + " in the header; found: " + seen);
+      fail(parser.recordLine(), "no weight column " + excerpt(weightKey) + " in the header; found: " + header(seen));
+  }
+
+  std::string header(std::string_view names) const {
+    return showContent ? printable(names.substr(0, 200)) + (names.size() > 200 ? "..." : "") : content(names);
   }
 
   std::optional<double> weightOf(std::size_t line) const {
@@ -113,16 +121,16 @@ private:
     std::string_view v = trim(fields[static_cast<std::size_t>(columns.weight)]);
     if (v.empty()) return std::nullopt;
     // As in JSON: no '+' sign, and a number too small for a double is zero, the nearest one.
-    if (v.front() == '+') fail(line, "column " + quoted(weightKey) + ": expected a number without a '+' sign, found " + quoted(v));
+    if (v.front() == '+') fail(line, "column " + excerpt(weightKey) + ": expected a number without a '+' sign, found " + content(v));
     double value = 0;
     const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), value);
     if (ec == std::errc::result_out_of_range && end == v.data() + v.size() && !std::isinf(std::strtod(std::string(v).c_str(), nullptr)))
       return 0.0;
     if (ec == std::errc::result_out_of_range)
-      fail(line, "column " + quoted(weightKey) + ": the number " + quoted(v) + " is out of range");
+      fail(line, "column " + excerpt(weightKey) + ": the number " + content(v) + " is out of range");
     if (ec != std::errc() || end != v.data() + v.size())
-      fail(line, "column " + quoted(weightKey) + ": expected a number, found " + quoted(v));
-    if (!std::isfinite(value)) fail(line, "column " + quoted(weightKey) + ": expected a finite number, found " + quoted(v));
+      fail(line, "column " + excerpt(weightKey) + ": expected a number, found " + content(v));
+    if (!std::isfinite(value)) fail(line, "column " + excerpt(weightKey) + ": expected a finite number, found " + content(v));
     return value;
   }
 
@@ -154,22 +162,22 @@ private:
     for (unsigned int i = 0; i < count; ++i) {
       auto [first, fresh] = index.insert(rows[i].key, i, keyOf);
       if (!fresh)
-        fail(rows[i].line, "duplicate id " + quoted(rows[i].key) + " (first on line " + std::to_string(rows[first].line) + ")");
+        fail(rows[i].line, "duplicate id " + content(rows[i].key) + " (first on line " + std::to_string(rows[first].line) + ")");
     }
     std::vector<unsigned int> parentOf(count, vlm::INVALID_ID);
     std::optional<unsigned int> root;
     for (unsigned int i = 0; i < count; ++i) {
       if (rows[i].parent.empty()) {
         if (root && tree.treeProblem.empty())
-          tree.treeProblem = "line " + std::to_string(rows[i].line) + ": a second root " + quoted(rows[i].key) +
-                             " (empty parent; the first is " + quoted(rows[*root].key) + " on line " +
+          tree.treeProblem = "line " + std::to_string(rows[i].line) + ": a second root " + content(rows[i].key) +
+                             " (empty parent; the first is " + content(rows[*root].key) + " on line " +
                              std::to_string(rows[*root].line) + ")";
         if (!root) root = i;
         continue;
       }
       const std::uint32_t parent = index.find(rows[i].parent, keyOf);
       if (parent == FlatIndex::NONE)
-        fail(rows[i].line, "unknown parent " + quoted(rows[i].parent) + " of id " + quoted(rows[i].key) + "; expected an id of the table or an empty parent for the root");
+        fail(rows[i].line, "unknown parent " + content(rows[i].parent) + " of id " + content(rows[i].key) + "; expected an id of the table or an empty parent for the root");
       parentOf[i] = parent;
     }
 
@@ -195,11 +203,15 @@ private:
         i = parentOf[i];
       }
       if (i != vlm::INVALID_ID && state[i] == OnPath) {
-        std::string chain = quoted(rows[i].key);
-        for (unsigned int j = parentOf[i]; j != i; j = parentOf[j]) chain += " -> " + quoted(rows[j].key);
-        chain += " -> " + quoted(rows[i].key);
+        // A cycle may hold every row: name a few of its ids and count the rest.
+        std::string chain = content(rows[i].key);
+        std::size_t length = 1;
+        for (unsigned int j = parentOf[i]; j != i; j = parentOf[j], ++length)
+          if (length < 6) chain += " -> " + content(rows[j].key);
+        if (length >= 6) chain += " -> ... (" + std::to_string(length) + " ids in the cycle)";
+        chain += " -> " + content(rows[i].key);
         return (noRoot ? "no root (every row has a parent); " : "") + std::string("line ") + std::to_string(rows[i].line) +
-               ": id " + quoted(rows[i].key) + " is in a parent cycle: " + chain;
+               ": id " + content(rows[i].key) + " is in a parent cycle: " + chain;
       }
       for (unsigned int j : pathNodes) state[j] = Rooted; // reaches a root, or a node already known to
     }
@@ -218,25 +230,25 @@ private:
     std::string key;
     FlatIndex byPath(rows.size());
     tree.graph->reserve(static_cast<unsigned int>(rows.size()), static_cast<unsigned int>(rows.size()));
-    std::optional<std::pair<std::string, std::size_t>> root; // first component and its line
+    std::optional<std::pair<std::string_view, std::size_t>> root; // first component and its line
     for (const Row& row : rows) {
       std::string_view path = row.key;
       while (!path.empty() && path.front() == '/') path.remove_prefix(1);
       while (!path.empty() && path.back() == '/') path.remove_suffix(1);
-      if (path.empty()) fail(row.line, "the path " + quoted(row.key) + " has no name in it");
+      if (path.empty()) fail(row.line, "the path " + content(row.key) + " has no name in it");
       vlm::node parent;
       std::size_t begin = 0;
       for (;;) {
         const std::size_t slash = path.find('/', begin);
         const std::size_t end = slash == std::string_view::npos ? path.size() : slash;
         const std::string_view component = path.substr(begin, end - begin);
-        if (component.empty()) fail(row.line, "the path " + quoted(row.key) + " has an empty part (\"//\")");
+        if (component.empty()) fail(row.line, "the path " + content(row.key) + " has an empty part (\"//\")");
         const bool last = end == path.size();
         if (!parent.isValid()) {
-          if (!root) root.emplace(std::string(component), row.line);
+          if (!root) root.emplace(component, row.line);
           else if (root->first != component && tree.treeProblem.empty())
-            tree.treeProblem = "line " + std::to_string(row.line) + ": the path " + quoted(row.key) + " starts a second root " +
-                               quoted(component) + " (the first is " + quoted(root->first) + " from line " +
+            tree.treeProblem = "line " + std::to_string(row.line) + ": the path " + content(row.key) + " starts a second root " +
+                               content(component) + " (the first is " + content(root->first) + " from line " +
                                std::to_string(root->second) + ")";
         }
         const std::uint32_t parentId = parent.isValid() ? parent.id : FlatIndex::NONE;
@@ -246,14 +258,14 @@ private:
         if (id == FlatIndex::NONE) {
           const vlm::node n = tree.graph->addNode();
           if (parent.isValid()) tree.graph->addEdge(parent, n);
-          tree.names->setNodeValue(n, std::string(component));
+          if (!last) tree.names->setNodeValue(n, std::string(component)); // the last part's name is set below
           id = n.id;
-          keyOfNode.push_back(key);
+          keyOfNode.push_back(std::move(key)); // one copy of a path part, however long
           lineOf.push_back(0);
-          byPath.insert(key, id, keyOf);
+          byPath.insert(keyOfNode.back(), id, keyOf);
         }
         if (last) {
-          if (lineOf[id] != 0) fail(row.line, "duplicate path " + quoted(row.key) + " (first on line " + std::to_string(lineOf[id]) + ")");
+          if (lineOf[id] != 0) fail(row.line, "duplicate path " + content(row.key) + " (first on line " + std::to_string(lineOf[id]) + ")");
           lineOf[id] = row.line;
           setValues(tree, vlm::node(id), row, component);
           break;
@@ -267,6 +279,7 @@ private:
   CsvParser parser;
   const std::string& source;
   const std::string& weightKey;
+  const bool showContent;
   std::vector<std::string_view> fields;
   Columns columns;
   std::vector<Row> rows;
@@ -275,13 +288,13 @@ private:
 } // namespace
 
 InputTree readCsvTree(std::string_view text, char delimiter, const std::string& sourceName, const std::string& weightKey) {
-  return TableReader(text, delimiter, sourceName, weightKey).read();
+  return TableReader(text, delimiter, sourceName, weightKey, true).read();
 }
 
-InputTree readCsvFile(const std::string& path, char delimiter, const std::string& weightKey) {
+InputTree readCsvFile(const std::string& path, char delimiter, const std::string& weightKey, std::uint64_t maxInputBytes) {
   const std::string source = inputSourceName(path);
-  const std::string text = readWholeInput(path, source, "a table");
-  return readCsvTree(text, delimiter, source, weightKey);
+  const std::string text = readWholeInput(path, source, "a table", 0, maxInputBytes);
+  return TableReader(text, delimiter, source, weightKey, namedAs(path, {"csv", "tsv", "tab", "txt"})).read();
 }
 
 } // namespace petalon

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "cli/InputTree.h"
+#include "cli/input/InputFile.h"
 
 namespace petalon {
 
@@ -12,6 +13,7 @@ namespace petalon {
 // weight column. Throws InputError naming sourceName and the line.
 InputTree readCsvTree(std::string_view text, char delimiter, const std::string& sourceName,
                       const std::string& weightKey);
-InputTree readCsvFile(const std::string& path, char delimiter, const std::string& weightKey);
+InputTree readCsvFile(const std::string& path, char delimiter, const std::string& weightKey,
+                      std::uint64_t maxInputBytes = DEFAULT_MAX_INPUT_BYTES);
 
 } // namespace petalon

@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "cli/input/InputError.h"
@@ -23,8 +26,17 @@ struct InputDescriptor {
 };
 } // namespace
 
+namespace {
+constexpr std::size_t CHUNK = 1 << 16;
+
+[[noreturn]] void tooLarge(const std::string& source, std::uint64_t maxBytes) {
+  throw InputError(source + ": the input is longer than " + std::to_string(maxBytes) +
+                   " bytes, the most --max-input-bytes allows; give a larger --max-input-bytes to read it");
+}
+} // namespace
+
 std::string readWholeInput(const std::string& path, const std::string& source, const std::string& expected,
-                           std::size_t padding) {
+                           std::size_t padding, std::uint64_t maxBytes) {
   const bool fromStdin = path == "-";
   const InputDescriptor input{fromStdin ? 0 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC), !fromStdin};
   if (input.fd < 0) throw InputError(path + ": cannot open: " + std::strerror(errno));
@@ -33,20 +45,37 @@ std::string readWholeInput(const std::string& path, const std::string& source, c
   if (::fstat(input.fd, &st) == 0) {
     if (S_ISDIR(st.st_mode))
       throw InputError(source + ": is a directory; expected " + expected + " (or use --input-format dir)");
-    if (S_ISREG(st.st_mode)) data.reserve(static_cast<std::size_t>(st.st_size) + padding);
+    if (S_ISREG(st.st_mode)) {
+      if (static_cast<std::uint64_t>(st.st_size) > maxBytes) tooLarge(source, maxBytes);
+      // With room for the read that finds the end, so that it does not double the buffer.
+      data.reserve(static_cast<std::size_t>(st.st_size) + std::max(padding, CHUNK));
+    }
   }
   std::size_t got = 0;
   for (;;) {
-    if (data.size() - got < (1 << 16)) data.resize(std::max(data.capacity(), got + (1 << 16)));
+    // Grown to what is read, not to the capacity: resize() touches every byte it adds.
+    if (data.size() - got < CHUNK) data.resize(got + CHUNK);
     const ssize_t r = ::read(input.fd, data.data() + got, data.size() - got);
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) throw InputError(source + ": cannot read: " + std::strerror(errno));
     if (r == 0) break;
     got += static_cast<std::size_t>(r);
+    if (got > maxBytes) tooLarge(source, maxBytes);
   }
   data.resize(got);
   if (data.capacity() < got + padding) data.reserve(got + padding);
   return data;
+}
+
+bool namedAs(const std::string& path, std::initializer_list<std::string_view> extensions) {
+  if (path == "-") return true;
+  char resolved[PATH_MAX];
+  const std::string_view name = ::realpath(path.c_str(), resolved) ? std::string_view(resolved) : std::string_view(path);
+  const auto dot = name.find_last_of("./");
+  if (dot == std::string_view::npos || name[dot] != '.') return false;
+  std::string ext(name.substr(dot + 1));
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return std::find(extensions.begin(), extensions.end(), ext) != extensions.end();
 }
 
 } // namespace petalon

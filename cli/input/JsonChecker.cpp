@@ -1,4 +1,5 @@
 #include "cli/input/JsonChecker.h"
+#include "cli/input/QuotedText.h"
 
 #include <cctype>
 #include <cmath>
@@ -110,7 +111,7 @@ private:
     }
     if (std::isinf(std::strtod(std::string(text).c_str(), nullptr))) {
       p = start;
-      return fault("number " + excerpt(text) + " is out of range (beyond the largest double)");
+      return fault("the number " + excerpt(text) + " is out of range (beyond the largest double)");
     }
     return std::nullopt;
   }
@@ -120,9 +121,6 @@ private:
     if (negative) integer.remove_prefix(1);
     const std::string_view limit = negative ? "9223372036854775808" : "18446744073709551615";
     return integer.size() > limit.size() || (integer.size() == limit.size() && integer > limit);
-  }
-  static std::string excerpt(std::string_view number) {
-    return number.size() <= 40 ? std::string(number) : std::string(number.substr(0, 30)) + "... (" + std::to_string(number.size()) + " characters)";
   }
   unsigned hex4(std::size_t at) const { return static_cast<unsigned>(std::strtoul(std::string(s.substr(at, 4)).c_str(), nullptr, 16)); }
   std::optional<SyntaxFault> string() {

@@ -20,6 +20,7 @@
 #include <simdjson.h>
 
 #include "cli/input/InputError.h"
+#include "cli/input/QuotedText.h"
 
 namespace petalon {
 
@@ -59,7 +60,8 @@ struct Frame {
 
 class TreeBuilder {
 public:
-  TreeBuilder(InputTree& tree, const std::string& source, std::string_view text) : tree(tree), source(source), text(text) {}
+  TreeBuilder(InputTree& tree, const std::string& source, std::string_view text, bool showContent)
+      : tree(tree), source(source), text(text), showContent(showContent) {}
 
   void build(simdjson::dom::element root, std::size_t nodeEstimate) {
     if (!root.is_object())
@@ -101,7 +103,7 @@ private:
   [[noreturn]] void fieldError(vlm::node n, std::string_view key, const std::string& expected, simdjson::dom::element value) const {
     std::string who;
     const std::string& name = tree.names->getNodeValue(n);
-    if (!name.empty()) who = " (\"" + name + "\")";
+    if (!name.empty()) who = " (" + (showContent ? excerpt(name) : "its name not shown: " + source + " is not named .json") + ")";
     throw InputError(place(key) + who + ": expected " + expected + ", found " + typeName(value.type()));
   }
 
@@ -138,6 +140,8 @@ private:
   InputTree& tree;
   const std::string& source;
   std::string_view text;
+  // The file's own text is quoted in messages only when the file is named as JSON.
+  bool showContent;
   std::vector<Frame> stack;
 };
 
@@ -172,7 +176,7 @@ std::size_t objectCount(std::string_view s) {
   return count;
 }
 
-InputTree readPadded(simdjson::padded_string_view text, const std::string& source, const std::string& weightKey) {
+InputTree readPadded(simdjson::padded_string_view text, const std::string& source, const std::string& weightKey, bool showContent) {
   auto clock = std::chrono::steady_clock::now();
   InputTree tree;
   // A byte-order mark, as some editors write: skipped, as the table reader does.
@@ -182,13 +186,16 @@ InputTree readPadded(simdjson::padded_string_view text, const std::string& sourc
   const std::size_t estimate = objectCount(view);
   {
     simdjson::dom::parser parser;
-    if (auto err = parser.allocate(std::max<std::size_t>(text.size(), 64), MAX_JSON_DEPTH)) throw InputError(source + ": " + simdjson::error_message(err));
+    if (auto err = parser.allocate(std::max<std::size_t>(text.size(), 64), MAX_JSON_DEPTH)) {
+      if (err == simdjson::MEMALLOC) throw std::bad_alloc();
+      throw InputError(source + ": " + simdjson::error_message(err));
+    }
     simdjson::dom::element root;
     if (auto err = parser.parse(text).get(root)) syntaxError(view, source, err);
     const double parseSeconds = secondsSince(clock);
     tree = newInputTree(source, weightKey);
     tree.readPhases.emplace_back("parse", parseSeconds);
-    TreeBuilder(tree, source, view).build(root, estimate);
+    TreeBuilder(tree, source, view, showContent).build(root, estimate);
   } // the parsed document is freed here, before the layout needs memory
   tree.readPhases.emplace_back("build", secondsSince(clock));
   return tree;
@@ -198,13 +205,14 @@ InputTree readPadded(simdjson::padded_string_view text, const std::string& sourc
 
 InputTree readJsonTree(std::string_view text, const std::string& sourceName, const std::string& weightKey) {
   const simdjson::padded_string padded(text);
-  return readPadded(padded, sourceName, weightKey);
+  return readPadded(padded, sourceName, weightKey, true);
 }
 
-InputTree readJsonFile(const std::string& path, const std::string& weightKey) {
+InputTree readJsonFile(const std::string& path, const std::string& weightKey, std::uint64_t maxInputBytes) {
   const std::string source = inputSourceName(path);
-  const std::string data = readWholeInput(path, source, "a JSON file", simdjson::SIMDJSON_PADDING);
-  return readPadded(simdjson::padded_string_view(data.data(), data.size(), data.capacity()), source, weightKey);
+  const std::string data = readWholeInput(path, source, "a JSON file", simdjson::SIMDJSON_PADDING, maxInputBytes);
+  return readPadded(simdjson::padded_string_view(data.data(), data.size(), data.capacity()), source, weightKey,
+                    namedAs(path, {"json"}));
 }
 
 } // namespace petalon

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "cli/InputTree.h"
+#include "cli/input/InputFile.h"
 
 namespace petalon {
 
@@ -12,6 +13,7 @@ namespace petalon {
 // order; unknown keys are ignored. Throws InputError naming sourceName and the JSON location.
 InputTree readJsonTree(std::string_view text, const std::string& sourceName, const std::string& weightKey);
 // The same from a file ("-" reads standard input).
-InputTree readJsonFile(const std::string& path, const std::string& weightKey);
+InputTree readJsonFile(const std::string& path, const std::string& weightKey,
+                       std::uint64_t maxInputBytes = DEFAULT_MAX_INPUT_BYTES);
 
 } // namespace petalon

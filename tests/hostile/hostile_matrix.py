@@ -48,6 +48,11 @@ class Row:
     # Run without the power to bypass file permissions (root would read a chmod 000 folder).
     restricted: bool = False
     output_name: str = "out.json"
+    # Standard input, when not empty.
+    stdin_path: str = "/dev/null"
+    # Patterns that standard error must not match, and a cap on its length (0: none).
+    absent: List[str] = field(default_factory=list)
+    max_message_bytes: int = 0
     # A limit of the address space (MiB), for faults that reserve memory without touching it.
     address_space_mib: int = 0
 
@@ -130,6 +135,17 @@ def link_loop(work: Path) -> List[str]:
     return [str(top), "-o", out(work, "out.json")]
 
 
+def escape_named_folder(work: Path) -> List[str]:
+    """A folder the scan cannot read, named to set the terminal's title and clear its screen."""
+    top = work / "in" / "tree"
+    top.mkdir(parents=True)
+    (top / "a.txt").write_bytes(b"a" * 100)
+    locked = top / "\x1b]0;title\x07\x1b[2J"
+    locked.mkdir()
+    locked.chmod(0)
+    return [str(top), "-o", out(work, "out.json")]
+
+
 def missing_folder(work: Path) -> List[str]:
     return [write(work, "t.json", '{"name":"r","size":1}'), "-o", str(work / "out" / "nope" / "deeper" / "t.svg")]
 
@@ -179,6 +195,8 @@ def svg_picture(path: Path) -> Optional[str]:
 
 # The matrix ---------------------------------------------------------------------------------------
 
+# A raw control character (C0 or C1) other than the line ends and tabs of messages.
+CONTROL_CHARACTER = r"[\x00-\x08\x0b\x0c\x0e-\x1f\x7f-\x9f]"
 PLACE_LINE = r"{input}:%d\b"          # file:line
 JSON_PLACE = r"{input}:(\d+:\d+|.*\$)"  # file:line:column, or a JSON location
 
@@ -246,6 +264,28 @@ ROWS = [
     Row("JSON name of 20 MB of '{' (no reserve for them)",
         generated("braces.json", lambda: ['{"name":"', "{" * 20_000_000, '","children":[{"size":1}]}'], "out.json"), 0,
         check_output=leaf_weights([1]), nodes=20_000_000, bytes_per_node=8, address_space_mib=400),
+    Row("CSV field with terminal escapes", csv_file("esc.csv", "id,parent,size\n1,,\n2,1,\x1b]0;title\x07\x1b[2J\x9b\n"), 1,
+        [PLACE_LINE % 3, r"\\x1b\]0;title"], absent=[CONTROL_CHARACTER]),
+    Row("CSV id of 50 MB (message cut)",
+        generated("longid.csv", lambda: ["id,parent\n1,\n2,", "x" * 50_000_000, "\n"], "out.json"), 1,
+        [PLACE_LINE % 3, r"bytes\)"], max_message_bytes=1000, nodes=50_000_000, bytes_per_node=4),
+    Row("CSV parent cycle of 10^6 ids (message cut)",
+        generated("bigcycle.csv", lambda: ["id,parent\nr,\n"] + ["%d,%d\n" % (i, (i + 1) % 1_000_000) for i in range(1_000_000)],
+                  "out.json"), 1, [r"(?i)not a tree", r"1000000 ids"], max_message_bytes=1000, nodes=1_000_000),
+    Row("file not named as a table read as CSV (content not shown)",
+        csv_file("secret", "root:SECRETHASH:20000:0:99999:7:::\n", extra=["--input-format", "csv"]), 1,
+        [PLACE_LINE % 1, r"(?i)not shown"], absent=[r"SECRETHASH"]),
+    Row("directory with a name of terminal escapes", escape_named_folder, 0, [r"(?i)warning.*\\x1b\]0;title"],
+        absent=[CONTROL_CHARACTER], restricted=True),
+    Row("standard input of endless zeros", lambda work: ["-", "--max-input-bytes", "64M", "-o", out(work, "out.json")], 1,
+        [r"<stdin>", r"--max-input-bytes"], stdin_path="/dev/zero", nodes=64 * MIB, bytes_per_node=2),
+    Row("file above --max-input-bytes (refused unread)", csv_file("t.csv", "id,parent,size\n1,,\n2,1,3\n", extra=["--max-input-bytes", "16"]),
+        1, [r"{input}", r"--max-input-bytes"]),
+    Row("CSV single field of 50 MB (memory)",
+        generated("longpath.csv", lambda: ["path,size\n", "x" * 50_000_000, ",1\n"], "out.tsv"), 0,
+        nodes=50_000_000, bytes_per_node=4, output_name="out.tsv"),
+    Row("out of memory names the input", generated("long.json", lambda: ['{"name":"', "x" * 100_000_000, '","size":1}'], "out.json"),
+        1, [r"out of memory while reading {input}"], nodes=100_000_000, bytes_per_node=4, address_space_mib=300),
     Row("output name of 252 bytes", csv_file("t.csv", "id,parent,size\n1,,\n2,1,3\n", "a" * 247 + ".json"), 0,
         output_name="a" * 247 + ".json"),
     Row("output name of 256 bytes (refused before reading)",
@@ -284,18 +324,18 @@ def snapshot(folder: Path):
     return files
 
 
-def run_measured(argv: List[str], timeout: float, address_space_mib: int = 0):
+def run_measured(argv: List[str], timeout: float, address_space_mib: int = 0, stdin_path: str = "/dev/null"):
     """Runs argv; returns (status, stderr, peak RSS in bytes, seconds, timed out). The peak comes
     from /usr/bin/time: a child forked from this interpreter would count the interpreter's own
     memory in its peak."""
-    with tempfile.TemporaryFile() as se, tempfile.NamedTemporaryFile(mode="r") as usage:
+    with tempfile.TemporaryFile() as se, tempfile.NamedTemporaryFile(mode="r") as usage, open(stdin_path, "rb") as stdin:
         start = time.monotonic()
         def limit():
             if address_space_mib:
                 limit_bytes = address_space_mib * MIB
                 resource.setrlimit(resource.RLIMIT_AS, (limit_bytes, limit_bytes))
         proc = subprocess.Popen([TIME, "-f", "%M", "-o", usage.name] + argv,
-                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=se, preexec_fn=limit)
+                                stdin=stdin, stdout=subprocess.DEVNULL, stderr=se, preexec_fn=limit)
         try:
             status = proc.wait(timeout)
             timed_out = False
@@ -330,7 +370,7 @@ def run_row(row: Row, petalon: str, base: Path, args) -> Optional[str]:
             return "SKIP: sanitizers need more address space than the limit the row sets"
         inputs_before = snapshot(work / "in")
         status, stderr, rss, seconds, timed_out = run_measured(prefix + [petalon] + argv, args.timeout,
-                                                               row.address_space_mib)
+                                                               row.address_space_mib, row.stdin_path)
         row.measured = (status, rss, seconds)
         problems = []
         if timed_out:
@@ -345,6 +385,11 @@ def run_row(row: Row, petalon: str, base: Path, args) -> Optional[str]:
         for pattern in row.messages:
             if not re.search(pattern.replace("{input}", input_arg), stderr):
                 problems.append("message does not match /%s/" % pattern.replace("{input}", "INPUT"))
+        for pattern in row.absent:
+            if re.search(pattern, stderr):
+                problems.append("message matches /%s/" % pattern.encode("unicode_escape").decode())
+        if row.max_message_bytes and len(stderr.encode()) > row.max_message_bytes:
+            problems.append("message of %d bytes, above %d" % (len(stderr.encode()), row.max_message_bytes))
         allowance = args.base_mib * MIB + args.memory_factor * row.bytes_per_node * row.nodes
         if rss > allowance:
             problems.append("peak RSS %.1f MiB above %.1f MiB" % (rss / MIB, allowance / MIB))

@@ -1,0 +1,45 @@
+// The one helper every message quotes input text through, and the filter in front of standard error.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "cli/TerminalSafeStream.h"
+#include "cli/input/QuotedText.h"
+
+using namespace petalon;
+
+TEST(QuotedText, ControlsAndInvalidBytesAreEscapedOthersKept) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"plain é 名前", "plain é 名前"},
+      {"\x1b]0;title\x07", "\\x1b]0;title\\x07"},
+      {"a\nb\tc\rd\x7f", "a\\nb\\tc\\rd\\x7f"},
+      {"\xc2\x9b" "2J", "\\u{009B}2J"},                // a C1 control in UTF-8
+      {"\xe2\x80\xae" "txt.exe", "\\u{202E}txt.exe"}, // a bidirectional override
+      {"\x9b\xff\xc3", "\\x9b\\xff\\xc3"},            // not UTF-8, and a cut sequence
+      {"\xed\xa0\x80", "\\xed\\xa0\\x80"},            // an encoded surrogate
+  };
+  for (const Case& c : cases) EXPECT_EQ(printable(c.in), c.out) << c.in;
+  EXPECT_EQ(printable("line\n\tnext\r", true), "line\n\tnext\r");
+}
+
+TEST(QuotedText, ExcerptCutsAtACharacterAndSaysTheLength) {
+  EXPECT_EQ(excerpt("short"), "\"short\"");
+  const std::string long_ = std::string(63, 'a') + "é" + std::string(100, 'b');
+  EXPECT_EQ(excerpt(long_), "\"" + std::string(63, 'a') + "\"... (165 bytes)");
+  EXPECT_EQ(completeLength("ab\xe2\x80"), 2u);
+  EXPECT_EQ(completeLength("ab\xe2\x80\xae"), 5u);
+}
+
+TEST(QuotedText, StandardErrorFilterHoldsACutSequenceUntilItsEnd) {
+  std::ostringstream target;
+  {
+    TerminalSafeBuf filter(target.rdbuf());
+    std::ostream err(&filter);
+    err << "name \x1b[2J \xe2\x80" << std::flush;
+    EXPECT_EQ(target.str(), "name \\x1b[2J ");
+    err << "\xae!\n" << std::flush;
+  }
+  EXPECT_EQ(target.str(), "name \\x1b[2J \\u{202E}!\n");
+}
