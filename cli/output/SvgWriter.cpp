@@ -52,10 +52,11 @@ void appendHex(std::string& s, Rgb c) {
   s.append(hex.data(), hex.size());
 }
 
-// A font size in view-box units: the picture's pixels divided by its scale.
+// A font size in view-box units: the picture's pixels divided by its scale, rounded up so that
+// no label comes out below the floor.
 void appendFontSize(std::string& s, const Picture& picture, double fontPx) {
   s += " font-size=\"";
-  appendNumber(s, picture.units(fontPx), 3);
+  appendNumber(s, std::ceil(picture.units(fontPx) * 1e4) / 1e4, 4);
   s += '"';
 }
 
@@ -247,7 +248,7 @@ void writeLegend(OutputBuffer& ob, const Picture& picture) {
   const double row = 1.4 * em;
   const auto rowY = [&](std::size_t k) { return picture.legendTop + static_cast<double>(k) * row; };
   std::string s = "<g font-size=\"";
-  appendNumber(s, em, 3);
+  appendNumber(s, std::ceil(em * 1e4) / 1e4, 4);
   s += "\" fill=\"";
   s += TEXT_COLOUR;
   s += "\" dominant-baseline=\"central\">\n<text x=\"";

@@ -118,6 +118,10 @@ TEST_F(CommandTest, HelpVersionAndUsageErrors) {
       {{in, "--max-depth", "-1"}, "--max-depth"},
       {{in, "--max-depth", "2", "-o", (dir / "t.json.out.json").string()}, "--max-depth applies only to SVG"},
       {{in, "--apparent-size"}, "--apparent-size applies only to a directory"},
+      {{in, "--size", "0"}, "--size"},
+      {{in, "--min-font", "-2"}, "--min-font"},
+      {{in, "--color-by", "depth", "-o", (dir / "t.out.tsv").string()}, "--color-by applies only to SVG"},
+      {{in, "--color-by", ""}, "--color-by"},
       {{in, "--weight", "name"}, "--weight"},
       {{in, "--plugin", (dir / "missing.so").string()}, "--plugin"},
       {{file("t.dat", "x")}, "--input-format"},
@@ -170,6 +174,20 @@ TEST_F(CommandTest, EachInputKindDraws) {
   auto rest = leftovers({"t.json", "t.csv", "t.tsv", "tree"});
   std::sort(rest.begin(), rest.end());
   EXPECT_EQ(rest, (std::vector<std::string>{"a.svg", "c.tsv", "d.out", "e.json", "f.svg"}));
+}
+
+// The picture options reach the picture; a colour field the input lacks is bad input, and
+// nothing is written.
+TEST_F(CommandTest, PictureOptionsAndAMissingColourField) {
+  const fs::path json = file("t.json", SMALL_JSON);
+  Outcome ok = run({json, "--size", "1200", "--min-font", "10", "--color-by", "depth", "-o", (dir / "p.svg").string()});
+  EXPECT_EQ(ok.status, 0) << ok.err;
+  EXPECT_NE(slurp(dir / "p.svg").find("width=\"1200\" height=\"1200\""), std::string::npos);
+  Outcome missing = run({json, "--color-by", "nosuch", "-o", (dir / "q.svg").string()});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("--color-by nosuch"), std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find("t.json"), std::string::npos) << missing.err;
+  EXPECT_EQ(leftovers({"t.json"}), std::vector<std::string>{"p.svg"});
 }
 
 // The JSON output carries the layout: the weight option and the ring mode must reach the plug-in.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <sstream>
 
 #include "cli/output/SvgWriter.h"
@@ -310,6 +311,112 @@ TEST(SvgWriter, LaidOutTreeDrawsEverySectorWithLabelsWhereTheyFit) {
   EXPECT_TRUE(labels.count("big"));
   EXPECT_TRUE(labels.count("medium"));
   EXPECT_FALSE(labels.count("a-name-far-too-long-for-its-small-sector"));
+}
+
+// Thirty-two small files beside a big one: each is too narrow to give a share of itself to a
+// separator, so none gets one, and they are painted after the separated sectors, whose
+// separators they would otherwise vanish under.
+TEST(SvgWriter, NarrowSectorsGetNoSeparatorAndArePaintedOverTheirNeighbours) {
+  std::vector<int> parents{-1, 0};
+  std::vector<std::string> names{"folder", "big"};
+  std::vector<double> weights{1032, 1000};
+  for (int i = 0; i < 32; ++i) {
+    parents.push_back(0);
+    names.push_back("f" + std::to_string(i));
+    weights.push_back(1);
+  }
+  InputTree tree = writertest::makeTree(parents, names, weights);
+  writertest::shapeLikeTheLayout(tree);
+  auto svg = parsed(svgOf(tree));
+  ASSERT_TRUE(svg);
+  std::vector<const XmlElement*> groups;
+  for (const XmlElement* g : svg->all("g"))
+    if (!g->all("title").empty()) groups.push_back(g);
+  ASSERT_EQ(groups.size(), 2u);
+  EXPECT_EQ(groups[0]->attr("stroke"), "#ffffff");
+  const double scale = 800 / writertest::numbersIn(svg->attr("viewBox"))[2];
+  EXPECT_NEAR(std::stod(groups[0]->attr("stroke-width")) * scale, 1.0, 0.01) << "1 px at 800 px";
+  EXPECT_TRUE(groups[1]->attr("stroke").empty());
+  std::set<std::string> first, second;
+  for (const XmlElement* p : sectors(*groups[0])) first.insert(p->child("title")->text);
+  for (const XmlElement* p : sectors(*groups[1])) second.insert(p->child("title")->text);
+  EXPECT_EQ(first, (std::set<std::string>{"folder: 1,032", "folder/big: 1,000"}));
+  EXPECT_EQ(second.size(), 32u);
+  EXPECT_TRUE(second.count("folder/f31: 1"));
+}
+
+// By default what is under a quarter of a pixel is left out, with everything below it, and
+// counted; --min-angle 0 draws every sector.
+TEST(SvgWriter, SectorsTooNarrowToSeeAreLeftOutUnlessEverythingIsAsked) {
+  std::vector<int> parents{-1, 0, 0};
+  std::vector<std::string> names{"r", "big", "tiny folder"};
+  std::vector<double> weights{1000103, 1000000, 3};
+  for (int i = 0; i < 3; ++i) {
+    parents.push_back(2);
+    names.push_back("in" + std::to_string(i));
+    weights.push_back(1);
+  }
+  for (int i = 0; i < 100; ++i) {
+    parents.push_back(0);
+    names.push_back("speck" + std::to_string(i));
+    weights.push_back(1);
+  }
+  InputTree tree = writertest::makeTree(parents, names, weights);
+  writertest::shapeLikeTheLayout(tree);
+  const auto captions = [](const XmlElement& svg) {
+    std::vector<std::string> out;
+    for (const XmlElement* t : svg.all("text"))
+      if (t->text.find("not shown") != std::string::npos) out.push_back(t->text);
+    return out;
+  };
+  auto svg = parsed(svgOf(tree));
+  ASSERT_TRUE(svg);
+  EXPECT_EQ(sectors(*svg).size(), 2u);
+  EXPECT_EQ(captions(*svg), std::vector<std::string>{"104 sectors under 0.25 px wide not shown"});
+
+  PictureOptions everything;
+  everything.minAngle = 0;
+  svg = parsed(svgOf(tree, everything));
+  ASSERT_TRUE(svg);
+  EXPECT_EQ(sectors(*svg).size(), parents.size());
+  EXPECT_TRUE(captions(*svg).empty());
+
+  // A larger picture shows more: the tiny folder's outer arc is 3e-6 of the circle.
+  PictureOptions large;
+  large.sizePx = 40000;
+  svg = parsed(svgOf(tree, large));
+  ASSERT_TRUE(svg);
+  EXPECT_GT(sectors(*svg).size(), 2u);
+}
+
+// What the SVG shows is what was planned, at the planned size in pixels: never below the floor
+// however the sizes are rounded in the file, at any picture size.
+TEST(SvgWriter, LabelsComeOutAtTheirPlannedPixelSize) {
+  InputTree tree = writertest::layOut(R"({"name":"City budget","children":[
+      {"name":"Education","children":[{"name":"Primary and secondary schools","size":412.5},{"name":"Libraries, archives","size":38.2}]},
+      {"name":"Health","children":[{"name":"Clinics","size":120},{"name":"Mental health","size":33.3}]},
+      {"name":"Administration","children":[{"name":"Human resources","size":12.1},{"name":"Council and mayor","size":6.4}]}]})");
+  for (double size : {300.0, 800.0, 1234.0}) {
+    PictureOptions o;
+    o.sizePx = size;
+    const TreeIndex index(*tree.graph);
+    const Picture plan = planPicture(tree, index, o);
+    auto svg = parsed(svgOf(tree, o));
+    ASSERT_TRUE(svg);
+    EXPECT_EQ(std::stod(svg->attr("width")), size);
+    const double scale = size / writertest::numbersIn(svg->attr("viewBox"))[2];
+    std::map<std::string, double> shown;
+    for (const XmlElement* t : svg->all("text")) {
+      if (!t->attributes.count("font-size")) continue;
+      shown[t->allText()] = std::stod(t->attr("font-size")) * scale;
+    }
+    ASSERT_FALSE(plan.labels.empty());
+    for (const PlacedLabel& l : plan.labels) {
+      ASSERT_TRUE(shown.count(l.text)) << l.text;
+      EXPECT_GE(shown[l.text], o.minFontPx) << l.text << " at " << size;
+      EXPECT_NEAR(shown[l.text], l.fontPx, 0.01) << l.text << " at " << size;
+    }
+  }
 }
 
 // The layout raises the leaves to its floor and sums those; people are shown the input's sums.

@@ -1,0 +1,97 @@
+// The colour rules without drawing: by branch, by depth, by a numeric or a text field, with
+// the legend that explains them.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "cli/input/InputError.h"
+#include "cli/output/SectorColours.h"
+#include "WriterTestSupport.h"
+
+using namespace petalon;
+
+namespace {
+
+double luminance(Rgb c) { return 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b; }
+
+SectorColouring colour(const InputTree& tree, const std::string& by) {
+  const TreeIndex index(*tree.graph);
+  return colourSectors(tree, index, sectorShares(index, *tree.weights), by);
+}
+
+TEST(SectorColours, NumericFieldRunsFromLightToDarkWithMinimumAndMaximumInTheLegend) {
+  // Root, then four leaves with the field 10, 20, 40 and no value.
+  InputTree tree = writertest::makeTree({-1, 0, 0, 0, 0}, {"r", "a", "b", "c", "d"}, {4, 1, 1, 1, 1});
+  auto* field = tree.graph->getLocalProperty<vlm::DoubleProperty>("age");
+  field->setAllNodeValue(std::nan(""));
+  field->setNodeValue(vlm::node(1), 10);
+  field->setNodeValue(vlm::node(2), 20);
+  field->setNodeValue(vlm::node(3), 40);
+  const SectorColouring c = colour(tree, "age");
+  EXPECT_GT(luminance(c.fills[1]), luminance(c.fills[2]));
+  EXPECT_GT(luminance(c.fills[2]), luminance(c.fills[3]));
+  EXPECT_NE(c.fills[4], c.fills[1]);
+  EXPECT_EQ(c.fills[4].r, c.fills[4].g) << "no value: a grey";
+  ASSERT_EQ(c.legend, SectorColouring::Legend::Scale);
+  EXPECT_EQ(c.legendTitle, "age");
+  ASSERT_GE(c.entries.size(), 2u);
+  EXPECT_EQ(c.entries.front().text, "10");
+  EXPECT_EQ(c.entries.back().text, "40");
+  EXPECT_EQ(c.entries.front().colour, c.fills[1]);
+  EXPECT_EQ(c.entries.back().colour, c.fills[3]);
+}
+
+TEST(SectorColours, TextFieldGivesTheTwelveMostFrequentValuesTheirOwnColoursAndGroupsTheRest) {
+  // 14 values: value k (k = 0..13) on 20 - k leaves, so that the frequencies are all different.
+  std::vector<int> parents{-1};
+  std::vector<std::string> names{"r"}, kinds{""};
+  for (int k = 0; k < 14; ++k)
+    for (int i = 0; i < 20 - k; ++i) {
+      parents.push_back(0);
+      names.push_back("n");
+      kinds.push_back("kind-" + std::to_string(k));
+    }
+  InputTree tree = writertest::makeTree(parents, names, std::vector<double>(parents.size(), 1.0));
+  tree.weights->setNodeValue(vlm::node(0), static_cast<double>(parents.size() - 1));
+  auto* field = tree.graph->getLocalProperty<vlm::StringProperty>("kind");
+  for (std::size_t i = 0; i < kinds.size(); ++i) field->setNodeValue(vlm::node(static_cast<unsigned>(i)), kinds[i]);
+  const SectorColouring c = colour(tree, "kind");
+  ASSERT_EQ(c.legend, SectorColouring::Legend::Categories);
+  ASSERT_EQ(c.entries.size(), 13u);
+  EXPECT_EQ(c.entries[0].text, "kind-0");
+  EXPECT_EQ(c.entries[11].text, "kind-11");
+  EXPECT_EQ(c.entries[12].text, "2 other values");
+  std::set<std::tuple<int, int, int>> distinct;
+  for (const LegendEntry& e : c.entries) distinct.insert({e.colour.r, e.colour.g, e.colour.b});
+  EXPECT_EQ(distinct.size(), 13u);
+  // Every leaf has its value's colour; the two rare values share the grouped one.
+  for (std::size_t i = 1; i < kinds.size(); ++i) {
+    const int k = std::stoi(kinds[i].substr(5));
+    EXPECT_EQ(c.fills[i], c.entries[std::min(k, 12)].colour) << kinds[i];
+  }
+}
+
+TEST(SectorColours, DepthGivesEachRingOneColourAndBranchEachBranchItsHue) {
+  InputTree tree = writertest::makeTree({-1, 0, 0, 1, 2}, {"r", "a", "b", "a1", "b1"}, {2, 1, 1, 1, 1});
+  const SectorColouring depth = colour(tree, "depth");
+  EXPECT_EQ(depth.fills[1], depth.fills[2]);
+  EXPECT_EQ(depth.fills[3], depth.fills[4]);
+  EXPECT_NE(depth.fills[1], depth.fills[3]);
+  EXPECT_EQ(depth.legend, SectorColouring::Legend::None);
+  const SectorColouring branch = colour(tree, "branch");
+  EXPECT_NE(branch.fills[1], branch.fills[2]);
+  EXPECT_NE(branch.fills[1], branch.fills[3]);
+  EXPECT_EQ(branch.fills[0], depth.fills[0]) << "the root is the neutral ring either way";
+}
+
+TEST(SectorColours, AFieldTheInputDoesNotHaveIsAnErrorNamingIt) {
+  InputTree tree = writertest::makeTree({-1, 0}, {"r", "a"}, {1, 1});
+  try {
+    colour(tree, "colour");
+    FAIL() << "no error";
+  } catch (const InputError& e) {
+    EXPECT_NE(std::string(e.what()).find("--color-by colour"), std::string::npos) << e.what();
+  }
+}
+
+} // namespace
