@@ -60,6 +60,17 @@ bool belowCentre(double angle) { return std::sin(angle) > 0; }
 
 } // namespace
 
+Rgb textColourOn(Rgb fill) {
+  const auto linear = [](std::uint8_t c) {
+    const double v = c / 255.0;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  const double y = 0.2126 * linear(fill.r) + 0.7152 * linear(fill.g) + 0.0722 * linear(fill.b);
+  // Where white contrasts more than the dark text does.
+  const double dark = 0.0137; // relative luminance of DARK_TEXT
+  return (1.05) / (y + 0.05) > (y + 0.05) / (dark + 0.05) ? LIGHT_TEXT : DARK_TEXT;
+}
+
 double textAdvance(std::string_view utf8) {
   double em = 0;
   for (std::size_t i = 0, n = 0; i < utf8.size(); i += n) em += advanceOf(decodeAt(utf8, i, n));

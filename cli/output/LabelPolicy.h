@@ -32,6 +32,8 @@
 #include <string>
 #include <string_view>
 
+#include "cli/output/Rgb.h"
+
 namespace petalon {
 
 inline constexpr double ARC_FILL = 0.9;
@@ -44,6 +46,9 @@ inline constexpr double CENTRE_FONT_SHARE = 0.3;
 inline constexpr double MAX_FONT_SHARE = 1.0 / 36; // 22 px on an 800 px picture
 inline constexpr int MIN_SHOWN_CHARS = 3;
 inline constexpr std::string_view ELLIPSIS = "\u2026";
+
+inline constexpr Rgb DARK_TEXT{0x1f, 0x1f, 0x1f};
+inline constexpr Rgb LIGHT_TEXT{0xff, 0xff, 0xff};
 
 // Inner and outer radius of one depth's ring, layout units.
 struct RingRadii {
@@ -72,7 +77,11 @@ struct PlacedLabel {
   double x = 0, y = 0, rotation = 0;
   // Turned half round to stay upright: an arc label below the centre, a radial one on the left.
   bool flipped = false;
+  Rgb colour = DARK_TEXT; // dark on light fills, light on dark ones (textColourOn)
 };
+
+// The text colour that reads on a fill: dark, or white on dark fills.
+Rgb textColourOn(Rgb fill);
 
 // Estimated width of the text in ems (font sizes): per-character advances of a sans-serif face.
 double textAdvance(std::string_view utf8);

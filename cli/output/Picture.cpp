@@ -208,7 +208,10 @@ Picture planPicture(const InputTree& tree, const TreeIndex& index, const Picture
       const SectorShare& share = p.shares[id];
       if (auto label = placeSectorLabel(id, name, p.rings[index.depth(id)], shareAngle(share.start), shareAngle(share.end),
                                         p.scale, minFont, maxFont))
+      {
+        label->colour = textColourOn(p.colours.fills[id]);
         p.labels.push_back(std::move(*label));
+      }
     }
     if (p.drawn(root)) {
       const std::string noName;

@@ -33,15 +33,6 @@ Rgb categoryColour(std::size_t k) {
   return SectorPalette::fromLch(k % 2 == 0 ? 62.0 : 78.0, k % 2 == 0 ? 52.0 : 42.0, 30.0 + 30.0 * static_cast<double>(k));
 }
 
-std::string shortNumber(double v) {
-  char buf[MAX_NUMBER_CHARS];
-  // Six significant digits read better in a legend than the shortest exact form.
-  const double magnitude = v == 0 ? 0 : std::floor(std::log10(std::fabs(v)));
-  const int decimals = static_cast<int>(std::clamp(5.0 - magnitude, 0.0, 6.0));
-  if (std::fabs(v) < 1e15) return std::string(buf, formatFixed(buf, v, decimals));
-  return std::string(buf, formatShortest(buf, v));
-}
-
 void colourByBranch(SectorColouring& c, const TreeIndex& index, const std::vector<SectorShare>& shares) {
   const SectorPalette palette;
   const std::uint32_t root = index.root();
@@ -62,7 +53,7 @@ void colourByDepth(SectorColouring& c, const TreeIndex& index) {
     if (id != index.root()) c.fills[id] = palette.fill(1, SectorPalette::branchHue(0, 1) + GOLDEN_ANGLE * (index.depth(id) - 1));
 }
 
-void colourByNumber(SectorColouring& c, const TreeIndex& index, const vlm::DoubleProperty& field) {
+void colourByNumber(SectorColouring& c, const TreeIndex& index, const vlm::DoubleProperty& field, bool bytes) {
   double low = HUGE_VAL, high = -HUGE_VAL;
   for (std::uint32_t id : index.preorder()) {
     if (id == index.root()) continue;
@@ -90,7 +81,7 @@ void colourByNumber(SectorColouring& c, const TreeIndex& index, const vlm::Doubl
   c.legend = SectorColouring::Legend::Scale;
   for (std::size_t i = 0; i < LEGEND_STOPS; ++i) {
     const double t = span > 0 ? static_cast<double>(i) / (LEGEND_STOPS - 1) : 0.5;
-    c.entries.push_back({scaleColour(t), i == 0 ? shortNumber(low) : i + 1 == LEGEND_STOPS ? shortNumber(high) : ""});
+    c.entries.push_back({scaleColour(t), i == 0 ? readableNumber(low, bytes) : i + 1 == LEGEND_STOPS ? readableNumber(high, bytes) : ""});
   }
 }
 
@@ -143,7 +134,8 @@ SectorColouring colourSectors(const InputTree& tree, const TreeIndex& index, con
   } else {
     const vlm::PropertyInterface* field = tree.graph->lookupProperty(colorBy);
     if (const auto* numbers = dynamic_cast<const vlm::DoubleProperty*>(field)) {
-      colourByNumber(c, index, *numbers);
+      // The weight of a directory is a byte count.
+      colourByNumber(c, index, *numbers, tree.fromDirectory && numbers == tree.weights);
     } else if (const auto* texts = dynamic_cast<const vlm::StringProperty*>(field)) {
       colourByText(c, index, *texts);
     } else {

@@ -166,6 +166,14 @@ void writeSectors(OutputBuffer& ob, const InputTree& tree, const TreeIndex& inde
   ob << "</g>\n";
 }
 
+// Only where it differs from the group's dark text.
+void appendTextColour(std::string& s, const PlacedLabel& label) {
+  if (label.colour == DARK_TEXT) return;
+  s += " fill=\"";
+  appendHex(s, label.colour);
+  s += '"';
+}
+
 void appendArcPath(std::string& defs, const PlacedLabel& label, std::size_t number) {
   // Clockwise on screen is the sweep flag 1; a flipped label runs back from the end.
   const double from = label.flipped ? label.endAngle : label.startAngle;
@@ -200,6 +208,7 @@ void writeLabels(OutputBuffer& ob, const Picture& picture) {
       appendArcPath(defs, label, k);
       texts += "<text";
       appendFontSize(texts, picture, label.fontPx);
+      appendTextColour(texts, label);
       texts += "><textPath xlink:href=\"#l";
       appendNumber(texts, static_cast<double>(k), 0);
       texts += "\" startOffset=\"50%\">";
@@ -215,6 +224,7 @@ void writeLabels(OutputBuffer& ob, const Picture& picture) {
       appendNumber(texts, label.y);
       texts += '"';
       appendFontSize(texts, picture, label.fontPx);
+      appendTextColour(texts, label);
       if (label.kind == LabelKind::Radial) {
         texts += " transform=\"rotate(";
         appendNumber(texts, label.rotation * 180.0 / PI);

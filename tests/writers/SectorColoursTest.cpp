@@ -5,6 +5,7 @@
 #include <set>
 
 #include "cli/input/InputError.h"
+#include "cli/output/LabelPolicy.h"
 #include "cli/output/SectorColours.h"
 #include "WriterTestSupport.h"
 
@@ -39,6 +40,9 @@ TEST(SectorColours, NumericFieldRunsFromLightToDarkWithMinimumAndMaximumInTheLeg
   EXPECT_EQ(c.entries.back().text, "40");
   EXPECT_EQ(c.entries.front().colour, c.fills[1]);
   EXPECT_EQ(c.entries.back().colour, c.fills[3]);
+  // Labels stay readable at both ends of the scale.
+  EXPECT_EQ(textColourOn(c.entries.front().colour), DARK_TEXT);
+  EXPECT_EQ(textColourOn(c.entries.back().colour), LIGHT_TEXT);
 }
 
 TEST(SectorColours, TextFieldGivesTheTwelveMostFrequentValuesTheirOwnColoursAndGroupsTheRest) {
