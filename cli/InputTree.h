@@ -16,6 +16,8 @@
 
 namespace petalon {
 
+struct DiskUsage;
+
 // A tree read from an input: readers fill it, writers read it (with the layout's properties).
 struct InputTree {
   std::unique_ptr<vlm::Graph> graph;
@@ -30,6 +32,11 @@ struct InputTree {
   // By node id: the input's own leaf weights summed, as people are shown them (see
   // cli/InputTotals.h); filled just before the layout runs, empty until then.
   std::vector<double> inputTotals;
+  // What the reader could not read although it was there (not a refused permission); empty when
+  // nothing is missing. The output is still written, and the exit status says so.
+  std::string incomplete;
+  // A directory scan entry by entry, for writers that export it (kept when the reader was asked).
+  std::shared_ptr<const DiskUsage> diskUsage;
   // Seconds spent in each step of reading (e.g. "parse", "build"), for --timings.
   std::vector<std::pair<std::string, double>> readPhases;
 };

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace petalon {
+
+// Shell patterns that leave entries out of a directory scan, matched as du and ncdu match them:
+// against the entry's whole path and against every tail of it that starts after a '/'. So
+// "*.o" and "cache" match names anywhere, "build/tmp" a name below a folder named build.
+class ExcludePatterns {
+public:
+  void add(std::string pattern) { patterns.push_back(std::move(pattern)); }
+  // One pattern a line; empty lines are skipped, a line end may be CR LF. Throws InputError
+  // naming the file when it cannot be read.
+  void addFromFile(const std::string& path);
+
+  bool empty() const { return patterns.empty(); }
+  const std::vector<std::string>& all() const { return patterns; }
+  // path: the entry's path as the scan names it (the root as given, then '/'-separated names).
+  bool matches(const std::string& path) const;
+
+private:
+  std::vector<std::string> patterns;
+};
+
+} // namespace petalon
