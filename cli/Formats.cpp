@@ -11,6 +11,7 @@
 #include "cli/input/JsonReader.h"
 #include "cli/output/HtmlWriter.h"
 #include "cli/output/JsonWriter.h"
+#include "cli/output/NcduWriter.h"
 #include "cli/output/SvgWriter.h"
 #include "cli/output/TsvWriter.h"
 
@@ -19,7 +20,7 @@ namespace petalon {
 namespace {
 
 constexpr std::string_view WEIGHTED_INPUT_OPTIONS[] = {"--weight", "--max-input-bytes"};
-constexpr std::string_view DIRECTORY_OPTIONS[] = {"--apparent-size", "--one-file-system"};
+constexpr std::string_view DIRECTORY_OPTIONS[] = {"--apparent-size", "--one-file-system", "--exclude", "--exclude-from"};
 constexpr std::string_view PICTURE_OPTIONS[] = {"--size",      "--min-font",  "--color-by", "--max-depth",
                                                 "--min-angle", "--no-labels", "--title"};
 // The explorer sizes itself to the window and shows every level as the user zooms.
@@ -36,6 +37,8 @@ const Format FORMATS[] = {
      [](const Options& o) {
        DirectoryOptions d = o.directory;
        d.showProgress = ::isatty(2) != 0;
+       d.threads = o.threads;
+       d.keepScan = o.outputFormat && o.outputFormat->writesInput;
        return readDirectoryTree(o.input, d, std::cerr);
      }},
 
@@ -49,6 +52,8 @@ const Format FORMATS[] = {
      [](std::ostream& out, const InputTree& tree, const Options&) { writeJson(out, tree); }},
     {"tsv", Direction::Output, {"tsv"}, "TSV", {}, nullptr,
      [](std::ostream& out, const InputTree& tree, const Options&) { writeTsv(out, tree); }},
+    {"ncdu", Direction::Output, {"ncdu.json", "ncdu"}, "ncdu export", {}, nullptr,
+     [](std::ostream& out, const InputTree& tree, const Options&) { writeNcdu(out, tree); }, true},
 };
 
 bool endsWithExtension(std::string_view path, std::string_view ext) {

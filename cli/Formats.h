@@ -30,6 +30,9 @@ struct Format {
   std::span<const std::string_view> options;
   Read read = nullptr;   // inputs
   Write write = nullptr; // outputs
+  // An output of the input tree as read, not of the drawing: the layout is not run, and a
+  // directory scan is kept entry by entry for it (InputTree::diskUsage).
+  bool writesInput = false;
 };
 
 std::span<const Format> formats();

@@ -7,6 +7,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/input/InputError.h"
+
 namespace petalon {
 
 namespace {
@@ -44,7 +46,7 @@ bool reservedWeightKey(const std::string& key) {
 
 ParseResult parseCommandLine(int argc, const char* const* argv) {
   CLI::App app{"Draws a rooted weighted tree (a JSON hierarchy, a CSV/TSV table or a directory)\n"
-               "as a sunburst: SVG, or the layout's data as JSON or TSV.",
+               "as a sunburst: SVG, the layout's data as JSON or TSV, or the tree as an ncdu export.",
                "petalon"};
   app.set_version_flag("--version", std::string("petalon ") + PETALON_VERSION);
   app.get_formatter()->column_width(30);
@@ -53,6 +55,7 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
   std::string inputFormat, outputFormat;
   int maxDepth = -1;
   bool noLabels = false;
+  std::vector<std::string> excludes, excludeFiles;
 
   app.add_option("INPUT", o.input, "A .json hierarchy ('-' reads standard input), a .csv/.tsv table or a directory")
       ->required()
@@ -95,9 +98,16 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
   auto* dirGroup = app.add_option_group("Directory input");
   dirGroup->add_flag("--apparent-size", o.directory.apparentSize, "File lengths instead of bytes allocated on disk");
   dirGroup->add_flag("-x,--one-file-system", o.directory.oneFileSystem, "Stay on the file system of INPUT");
+  dirGroup->add_option("--exclude", excludes, "Leave out entries whose name or path tail matches PATTERN (repeatable)")
+      ->type_name("PATTERN");
+  dirGroup->add_option("--exclude-from", excludeFiles, "Leave out entries matching any pattern in FILE, one a line")
+      ->type_name("FILE");
   app.add_option("--plugin", o.pluginPath, "Layout plug-in module to load instead of the installed one")
       ->type_name("PATH")
       ->check(CLI::ExistingFile);
+  app.add_option("--threads", o.threads, "Threads for the scan and other parallel work (default: the cores available)")
+      ->type_name("N")
+      ->check(CLI::Range(1u, 4096u));
   app.add_flag("--timings", o.timings, "Print the time of each phase on standard error");
 
   try {
@@ -163,6 +173,17 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
       if (!option || option->count() == 0) continue;
       if (!takesOption(*o.inputFormat, name) && !takesOption(*o.outputFormat, name))
         return usageError(std::string(name) + " applies only to " + formatsTaking(name));
+    }
+
+  for (std::string& pattern : excludes) o.directory.exclude.add(std::move(pattern));
+  for (const std::string& path : excludeFiles) try {
+      o.directory.exclude.addFromFile(path);
+    } catch (const InputError& e) {
+      ParseResult r;
+      r.exitStatus = ExitStatus::BadInput;
+      r.toStderr = true;
+      r.message = std::string("petalon: --exclude-from ") + e.what() + "\n";
+      return r;
     }
 
   ParseResult r;

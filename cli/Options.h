@@ -25,6 +25,7 @@ struct Options {
   PictureOptions picture; // its colorBy is the one above
   DirectoryOptions directory;
   std::string pluginPath; // empty: the module installed beside the command
+  unsigned threads = 0;   // for the scan and other parallel work; 0: the cores available
   bool timings = false;
 
   bool toStdout() const { return output.empty() || output == "-"; }

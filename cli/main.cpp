@@ -58,9 +58,12 @@ ExitStatus run(const Options& o) {
   timer.lap("read");
   if (o.timings)
     for (const auto& [phase, seconds] : tree.readPhases) std::fprintf(stderr, "petalon:   %-7s %6.3f s\n", phase.c_str(), seconds);
-  activity = "laying out the tree of " + input;
-  runLayout(tree, o.equalThickness, o.pluginPath);
-  timer.lap("layout");
+  // An export of a scan needs no drawing; other inputs still go through the layout's checks.
+  if (!(o.outputFormat->writesInput && tree.fromDirectory)) {
+    activity = "laying out the tree of " + input;
+    runLayout(tree, o.equalThickness, o.pluginPath);
+    timer.lap("layout");
+  }
   activity = "writing " + (o.toStdout() ? std::string("standard output") : o.output) + " from " + input;
   if (o.toStdout()) {
     FdStreamBuf buf(1);
@@ -75,8 +78,10 @@ ExitStatus run(const Options& o) {
   }
   timer.lap("write");
   if (o.timings) std::fprintf(stderr, "petalon: %u nodes\n", tree.graph->numberOfNodes());
+  const bool incomplete = !tree.incomplete.empty();
+  if (incomplete) std::cerr << "petalon: " << tree.incomplete << std::endl;
   keepUntilExit(std::move(tree));
-  return ExitStatus::Success;
+  return incomplete ? ExitStatus::BadInput : ExitStatus::Success;
 }
 
 } // namespace

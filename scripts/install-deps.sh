@@ -7,6 +7,7 @@ packages=(
   g++ cmake ninja-build make pkg-config python3
   libgtest-dev libgmock-dev libbenchmark-dev
   libsimdjson-dev libcli11-dev
+  ncdu
   valgrind time chromium nodejs
 )
 if [[ "${PETALON_FUZZ:-0}" == 1 ]]; then packages+=(clang libclang-rt-14-dev); fi

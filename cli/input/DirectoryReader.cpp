@@ -111,7 +111,6 @@ InputTree readDirectoryTree(const std::string& path, const DirectoryOptions& opt
   ScanOptions scan;
   scan.oneFileSystem = options.oneFileSystem;
   scan.threads = options.threads;
-  if (const char* t = std::getenv("PETALON_THREADS_TMP")) scan.threads = unsigned(std::atoi(t));
   scan.exclude = &options.exclude;
   if (options.showProgress)
     scan.progress = [&](const ScanProgress& p) { printProgress(warnings, p, options.apparentSize); };

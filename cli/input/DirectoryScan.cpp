@@ -189,6 +189,17 @@ private:
     std::vector<FolderTask> local;
     std::vector<std::uint64_t> buffer = std::vector<std::uint64_t>(LISTING_BUFFER_BYTES / sizeof(std::uint64_t));
     std::string path; // scratch: an entry's full path, for the exclusion patterns
+    // The last folder read whose descriptor could not be kept for its sub-folders: they are
+    // opened from it rather than from the root while they are its descendants.
+    int anchorFd = -1;
+    std::string anchorPath;
+
+    ~Worker() { setAnchor(-1, {}); }
+    void setAnchor(int fd, const std::string& path) {
+      if (anchorFd >= 0) ::close(anchorFd);
+      anchorFd = fd;
+      anchorPath = path;
+    }
   };
 
   void work(std::deque<DiskFolder>& store) {
@@ -279,27 +290,32 @@ private:
     return ::openat(dir, path, FOLDER_OPEN_FLAGS);
   }
 
-  // A folder whose parent's descriptor was not kept: from the root, a piece of the path at a time.
-  int openByPath(const std::string& path) {
-    int dir = rootFd;
-    std::size_t start = 0;
+  // A folder whose parent's descriptor was not kept: from dir, a piece of the path at a time.
+  int openByPath(int dir, std::string_view path) {
+    const int start = dir;
     for (;;) {
-      const std::size_t end = path.size() - start <= PATH_PIECE ? path.size() : path.rfind('/', start + PATH_PIECE);
-      const int next = openBelow(dir, path.substr(start, end - start).c_str());
+      const std::size_t end = path.size() <= PATH_PIECE ? path.size() : path.rfind('/', PATH_PIECE);
+      const int next = openBelow(dir, std::string(path.substr(0, end)).c_str());
       const int err = errno;
-      if (dir != rootFd) ::close(dir);
+      if (dir != start) ::close(dir);
       if (next < 0 || end == path.size()) {
         errno = err;
         return next;
       }
       dir = next;
-      start = end + 1;
+      path.remove_prefix(end + 1);
     }
   }
 
-  int open(const FolderTask& task) {
+  int open(const FolderTask& task, Worker& w) {
     if (task.path.empty()) return ::fcntl(rootFd, F_DUPFD_CLOEXEC, 0);
-    if (!task.parent) return openByPath(task.path);
+    if (!task.parent) {
+      // The folder this thread read last is most often an ancestor (always, down a chain).
+      const std::string& a = w.anchorPath;
+      if (w.anchorFd >= 0 && task.path.size() > a.size() && task.path[a.size()] == '/' && task.path.starts_with(a))
+        return openByPath(w.anchorFd, std::string_view(task.path).substr(a.size() + 1));
+      return openByPath(rootFd, task.path);
+    }
     const int fd = ::openat(task.parent->fd, task.path.c_str() + task.nameStart, FOLDER_OPEN_FLAGS);
     const int err = errno;
     release(task.parent);
@@ -309,7 +325,7 @@ private:
 
   void read(FolderTask& task, Worker& w) {
     DiskEntry& self = *task.entry;
-    const int fd = open(task);
+    const int fd = open(task, w);
     if (fd < 0) {
       fail(self, EntryFailure::Open, errno);
       return;
@@ -395,8 +411,10 @@ private:
     if (children > 0 && held.fetch_add(1, std::memory_order_relaxed) < heldLimit) {
       auto* open = new OpenFolder{fd, children};
       for (std::size_t i = before; i < w.local.size(); ++i) w.local[i].parent = open;
+    } else if (children > 0) {
+      held.fetch_sub(1, std::memory_order_relaxed);
+      w.setAnchor(fd, task.path);
     } else {
-      if (children > 0) held.fetch_sub(1, std::memory_order_relaxed);
       ::close(fd);
     }
   }

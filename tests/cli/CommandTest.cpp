@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -122,6 +123,8 @@ TEST_F(CommandTest, HelpVersionAndUsageErrors) {
       {{in, "--min-font", "-2"}, "--min-font"},
       {{in, "--color-by", "depth", "-o", (dir / "t.out.tsv").string()}, "--color-by applies only to SVG"},
       {{in, "--color-by", ""}, "--color-by"},
+      {{in, "--exclude", "*.o"}, "--exclude applies only to a directory"},
+      {{in, "--threads", "0"}, "--threads"},
       {{in, "--weight", "name"}, "--weight"},
       {{in, "--plugin", (dir / "missing.so").string()}, "--plugin"},
       {{file("t.dat", "x")}, "--input-format"},
@@ -312,4 +315,208 @@ TEST_F(CommandTest, DeepCsvChainSucceeds) {
   const fs::path in = file("chain.csv", text);
   Outcome o = run({in, "-o", (dir / "chain.tsv").string()});
   EXPECT_EQ(o.status, 0) << o.err;
+}
+
+namespace {
+
+// The sum of the leaves' weights in a TSV output: the bytes the picture shows.
+unsigned long long tsvLeafTotal(const std::string& tsv, std::size_t* rows = nullptr) {
+  std::istringstream in(tsv);
+  std::string line;
+  std::getline(in, line);
+  std::vector<std::pair<std::string, std::string>> idAndSize;
+  std::vector<std::string> parents;
+  while (std::getline(in, line)) {
+    std::vector<std::string> f;
+    std::istringstream cells(line);
+    for (std::string c; std::getline(cells, c, '\t');) f.push_back(c);
+    if (f.size() < 4) continue;
+    idAndSize.emplace_back(f[0], f[3]);
+    parents.push_back(f[1]);
+  }
+  std::sort(parents.begin(), parents.end());
+  unsigned long long total = 0;
+  for (const auto& [id, size] : idAndSize)
+    if (!std::binary_search(parents.begin(), parents.end(), id)) total += static_cast<unsigned long long>(std::stod(size));
+  if (rows) *rows = idAndSize.size();
+  return total;
+}
+
+// What du prints as the total, run with the same prefix as the command.
+unsigned long long duTotal(const std::vector<std::string>& prefix, const std::string& args) {
+  std::string command;
+  for (const std::string& p : prefix) command += p + " ";
+  std::FILE* p = ::popen((command + "du -s -B1 " + args + " 2>/dev/null").c_str(), "r");
+  unsigned long long bytes = 0;
+  if (p) {
+    if (std::fscanf(p, "%llu", &bytes) != 1) bytes = 0;
+    ::pclose(p);
+  }
+  return bytes;
+}
+
+// Root stays root (so the build tree stays reachable) without the capabilities that read past
+// permissions; empty when not root.
+std::vector<std::string> withoutPermissionOverride() {
+  if (::geteuid() != 0) return {};
+  return {"/usr/bin/setpriv", "--bounding-set=-dac_override,-dac_read_search", "--"};
+}
+
+} // namespace
+
+// Hard links, a sparse file, empty and non-empty folders, an unreadable folder, a link loop.
+TEST_F(CommandTest, DirectoryTotalsEqualDu) {
+  if (::geteuid() == 0 && !fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "running as root without setpriv";
+  const std::vector<std::string> prefix = withoutPermissionOverride();
+  const fs::path tree = dir / "tree";
+  fs::create_directories(tree / "src" / "deep" / "deeper");
+  fs::create_directories(tree / "empty");
+  fs::create_directories(tree / "locked" / "inside");
+  file("tree/src/a.c", std::string(10000, 'a'));
+  file("tree/src/deep/deeper/b", std::string(5, 'b'));
+  fs::create_hard_link(tree / "src" / "a.c", tree / "src" / "deep" / "a-link.c");
+  fs::create_hard_link(tree / "src" / "a.c", tree / "a-link.c");
+  std::ofstream(tree / "sparse") << "x";
+  fs::resize_file(tree / "sparse", 50'000'000);
+  file("tree/locked/inside/secret", std::string(9000, 's'));
+  fs::create_directory_symlink("..", tree / "src" / "up");
+  ::mkfifo((tree / "fifo").c_str(), 0644);
+  fs::permissions(dir, fs::perms::all);
+  fs::permissions(tree / "locked", fs::perms::none);
+  for (const bool apparent : {false, true}) {
+    std::vector<std::string> args = {tree.string(), "-o", (dir / "t.tsv").string()};
+    if (apparent) args.push_back("--apparent-size");
+    Outcome o = run(args, {}, prefix);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.err.find("locked"), std::string::npos) << o.err;
+    const unsigned long long du = duTotal(prefix, std::string(apparent ? "--apparent-size " : "") + tree.string());
+    EXPECT_GT(du, 0u);
+    EXPECT_EQ(tsvLeafTotal(slurp(dir / "t.tsv")), du) << (apparent ? "apparent sizes" : "allocated bytes");
+  }
+  fs::permissions(tree / "locked", fs::perms::owner_all);
+}
+
+// The tree and every output byte are the same whatever the thread count.
+TEST_F(CommandTest, DirectoryOutputsSameWhateverTheThreadCount) {
+  for (int i = 0; i < 60; ++i) {
+    const fs::path d = dir / "tree" / ("d" + std::to_string(i % 6)) / ("e" + std::to_string(i));
+    fs::create_directories(d);
+    file((d / "f").lexically_relative(dir).string(), std::string(100 + i, 'f'));
+    if (i > 0) fs::create_hard_link(dir / "tree" / "d0" / "e0" / "f", d / "g");
+  }
+  ::setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
+  for (const char* format : {"svg", "ncdu", "tsv"}) {
+    std::string first;
+    for (const char* threads : {"1", "9"}) {
+      const fs::path out = dir / ("out." + std::string(format));
+      Outcome o = run({(dir / "tree").string(), "--threads", threads, "--format", format, "-o", out.string()});
+      EXPECT_EQ(o.status, 0) << o.err;
+      if (first.empty()) first = slurp(out);
+      else EXPECT_EQ(slurp(out), first) << format;
+    }
+  }
+  ::unsetenv("SOURCE_DATE_EPOCH");
+}
+
+// ncdu reads the export and writes it back unchanged (but for its own name in the metadata).
+TEST_F(CommandTest, NcduExportReadsBackInNcdu) {
+  ASSERT_TRUE(fs::exists("/usr/bin/ncdu")) << "ncdu is missing: run scripts/install-deps.sh";
+  if (::geteuid() == 0 && !fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "running as root without setpriv";
+  const fs::path tree = dir / "tree";
+  fs::create_directories(tree / "sub" / "empty");
+  fs::create_directories(tree / "locked");
+  file("tree/a.txt", "hello");
+  file("tree/sub/skip.tmp", "left out");
+  file("tree/\"quoted\\ \x01name", "odd name");
+  file("tree/locked/secret", "s");
+  fs::create_hard_link(tree / "a.txt", tree / "sub" / "a-again");
+  std::ofstream(tree / "sub" / "sparse") << "x";
+  fs::resize_file(tree / "sub" / "sparse", 1'000'000);
+  fs::create_directory_symlink("..", tree / "sub" / "up");
+  ::mkfifo((tree / "fifo").c_str(), 0644);
+  fs::permissions(dir, fs::perms::all);
+  fs::permissions(tree / "locked", fs::perms::none);
+  Outcome o = run({tree.string(), "--exclude", "*.tmp", "-o", (dir / "t.ncdu.json").string()}, {}, withoutPermissionOverride());
+  fs::permissions(tree / "locked", fs::perms::owner_all);
+  ASSERT_EQ(o.status, 0) << o.err;
+  const std::string ours = slurp(dir / "t.ncdu.json");
+  for (const char* part : {"\"name\":\"a.txt\",\"asize\":5", "\"hlnkc\":true,\"nlink\":2", "{\"name\":\"skip.tmp\",\"excluded\":\"pattern\"}",
+                           "\"read_error\":true", "\"notreg\":true", "\\\"quoted\\\\ \\u0001name"})
+    EXPECT_NE(ours.find(part), std::string::npos) << part << " in " << ours;
+
+  const std::string back = (dir / "back.json").string();
+  ASSERT_EQ(std::system(("/usr/bin/ncdu -f " + (dir / "t.ncdu.json").string() + " -0 -o " + back + " 2>/dev/null").c_str()), 0);
+  const auto body = [](const std::string& s) { return s.substr(s.find('\n')); };
+  EXPECT_EQ(body(slurp(back)), body(ours));
+}
+
+// One open folder per level once cut a deep tree at the descriptor limit.
+TEST_F(CommandTest, DeepFolderScansWholeUnderALowDescriptorLimit) {
+  constexpr int DEPTH = 5000;
+  // In memory where it can be: thousands of folders made and removed on a disk cost seconds.
+  const fs::path deep = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") / ("petalon-deep-" + std::to_string(::getpid())) : dir / "deep";
+  fs::remove_all(deep);
+  int fd = ::open(deep.parent_path().c_str(), O_RDONLY | O_DIRECTORY);
+  ::mkdirat(fd, deep.filename().c_str(), 0755);
+  for (int i = 0; i < DEPTH; ++i) {
+    const int next = ::openat(fd, i == 0 ? deep.filename().c_str() : "d", O_RDONLY | O_DIRECTORY);
+    ::close(fd);
+    fd = next;
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::mkdirat(fd, "d", 0755), 0);
+    if (i % 500 == 499) ASSERT_EQ(::mkdirat(fd, "e", 0755), 0); // opened from the root, in pieces
+  }
+  const int leaf = ::openat(fd, "d/leaf.txt", O_WRONLY | O_CREAT, 0644);
+  ASSERT_EQ(::write(leaf, "leaf", 4), 4);
+  ::close(leaf);
+  ::close(fd);
+  // 64 keeps a few folders open; 16 none, so that folders are opened by path from the last one
+  // read or, beside the chain, from the root.
+  for (const char* limit : {"--nofile=64:64", "--nofile=16:16"}) {
+    Outcome o = run({deep.string(), "--apparent-size", "--format", "tsv", "-o", (dir / "deep.tsv").string()}, {},
+                    {"/usr/bin/prlimit", limit, "--"});
+    EXPECT_EQ(o.status, 0) << limit << ": " << o.err;
+    const std::string tsv = slurp(dir / "deep.tsv");
+    std::size_t rows = 0;
+    tsvLeafTotal(tsv, &rows);
+    EXPECT_NE(tsv.find("\tleaf.txt\t4\t"), std::string::npos) << limit;
+    // The root, DEPTH folders below it, the file, the own leaf "." of every folder, and the
+    // empty folders beside the chain.
+    EXPECT_EQ(rows, 1u + DEPTH + 1 + (DEPTH + 1) + DEPTH / 500) << limit;
+  }
+  EXPECT_EQ(std::system(("rm -rf " + deep.string()).c_str()), 0);
+}
+
+// Running out of descriptors is not a permission warning: the picture is written, the exit says so.
+TEST_F(CommandTest, ScanThatCannotReadSaysSoInItsExitStatus) {
+  fs::create_directories(dir / "tree" / "a" / "b");
+  file("tree/a/b/c", "c");
+  // Descriptors the test runner left open are closed first, so that the limit is exact: the
+  // scan has the root's descriptor and no room for another.
+  Outcome o = run({(dir / "tree").string(), "-o", (dir / "t.ncdu.json").string()}, {},
+                  {"/bin/sh", "-c", "for fd in 3 4 5 6 7 8 9; do eval \"exec $fd>&-\"; done; exec /usr/bin/prlimit --nofile=4:4 -- \"$@\"", "sh"});
+  EXPECT_EQ(o.status, 1) << o.err;
+  EXPECT_NE(o.err.find("Too many open files"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("could not be read"), std::string::npos) << o.err;
+  EXPECT_TRUE(fs::exists(dir / "t.ncdu.json"));
+}
+
+// A bind mount shows a folder twice, or inside itself: its contents count once.
+TEST_F(CommandTest, BindMountedFolderCountsOnce) {
+  if (::geteuid() != 0 || std::system("unshare -m true 2>/dev/null") != 0)
+    GTEST_SKIP() << "needs root and unshare -m to bind-mount in a private mount namespace";
+  const fs::path tree = dir / "tree";
+  fs::create_directories(tree / "a" / "loop");
+  fs::create_directories(tree / "b");
+  file("tree/a/data", std::string(4096, 'd'));
+  Outcome o = run({tree.string(), "--apparent-size", "-o", (dir / "t.tsv").string()}, {},
+                  {"/usr/bin/unshare", "-m", "--propagation", "private", "/bin/sh", "-c",
+                   "mount --bind \"$1\" \"$2\" && mount --bind \"$3\" \"$4\" && shift 4 && exec \"$@\"", "sh",
+                   (tree / "a").string(), (tree / "b").string(), tree.string(), (tree / "a" / "loop").string()});
+  EXPECT_EQ(o.status, 0) << o.err;
+  const std::string tsv = slurp(dir / "t.tsv");
+  std::size_t count = 0;
+  for (std::size_t at = tsv.find("\tdata\t"); at != std::string::npos; at = tsv.find("\tdata\t", at + 1)) ++count;
+  EXPECT_EQ(count, 1u) << tsv;
+  EXPECT_NE(o.err.find("already scanned"), std::string::npos) << o.err;
 }
