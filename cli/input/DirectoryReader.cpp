@@ -31,10 +31,8 @@ class TreeBuilder {
 public:
   TreeBuilder(InputTree& tree, bool apparent, std::ostream& warnings) : tree(tree), apparent(apparent), warnings(warnings) {}
 
-  void build(DiskUsage& usage, bool keep) {
-    std::size_t folders = 0;
-    for (const auto& store : usage.folders) folders += store.size();
-    const std::uint64_t estimate = usage.entryCount + folders;
+  void build(const DiskUsage& usage) {
+    const std::uint64_t estimate = usage.entryCount + usage.folderCount;
     if (estimate < vlm::INVALID_ID) tree.graph->reserve(static_cast<unsigned int>(estimate), static_cast<unsigned int>(estimate));
 
     const vlm::node top = tree.graph->addNode();
@@ -48,7 +46,7 @@ public:
     while (!stack.empty()) {
       Frame f = std::move(stack.back());
       stack.pop_back();
-      DiskFolder& folder = *f.folder;
+      const DiskFolder& folder = *f.folder;
       bool visible = false;
       for (const DiskEntry& e : folder.entries) visible |= e.counted();
       if (visible && f.ownBytes > 0) addChild(f.node, OWN_BLOCKS_NAME, f.ownBytes);
@@ -59,10 +57,6 @@ public:
         const vlm::node n = addChild(f.node, name, e.bytes(apparent));
         if (e.folder) children.push_back({e.folder, n, f.path + '/' + std::string(name), e.bytes(apparent)});
       }
-      if (!keep) {
-        std::vector<DiskEntry>().swap(folder.entries);
-        std::string().swap(folder.names);
-      }
       std::move(children.rbegin(), children.rend(), std::back_inserter(stack));
       children.clear();
     }
@@ -70,7 +64,7 @@ public:
 
 private:
   struct Frame {
-    DiskFolder* folder;
+    const DiskFolder* folder;
     vlm::node node;
     std::string path;
     std::uint64_t ownBytes;
@@ -120,11 +114,12 @@ InputTree readDirectoryTree(const std::string& path, const DirectoryOptions& opt
   tree.readPhases.emplace_back("scan", secondsSince(clock));
   clock = std::chrono::steady_clock::now();
 
-  TreeBuilder(tree, options.apparentSize, warnings).build(*usage, options.keepScan);
+  TreeBuilder(tree, options.apparentSize, warnings).build(*usage);
   if (usage->seriousFailureCount > 0)
     tree.incomplete = usage->rootName + ": " + std::to_string(usage->seriousFailureCount) +
                       (usage->seriousFailureCount == 1 ? " entry" : " entries") +
                       " could not be read for another reason than a refused permission (see the warnings above)";
+  // Otherwise the scan's memory goes back to the system here, before the layout needs its own.
   if (options.keepScan) tree.diskUsage = std::move(usage);
   tree.readPhases.emplace_back("build", secondsSince(clock));
   return tree;

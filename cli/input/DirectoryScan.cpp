@@ -145,11 +145,11 @@ public:
     claimed.claim({usage.root.device, usage.root.inode});
     shared.push_back(FolderTask{&usage.root, nullptr, std::string(), 0});
 
-    usage.folders.resize(threadCount);
+    usage.arenas.resize(threadCount);
     std::vector<std::thread> pool;
     pool.reserve(threadCount);
     try {
-      for (std::size_t i = 0; i < threadCount; ++i) pool.emplace_back([this, i] { work(usage.folders[i]); });
+      for (std::size_t i = 0; i < threadCount; ++i) pool.emplace_back([this, i] { work(usage.arenas[i]); });
     } catch (...) {
       stop(std::current_exception());
     }
@@ -172,6 +172,7 @@ public:
     if (options.progress) options.progress(progress());
 
     usage.entryCount += listed.load();
+    usage.folderCount = folders.load();
     usage.failureCount = failures.load();
     usage.seriousFailureCount = seriousFailures.load();
     settle();
@@ -184,8 +185,10 @@ public:
 
 private:
   struct Worker {
-    explicit Worker(std::deque<DiskFolder>& store) : store(store) {}
-    std::deque<DiskFolder>& store;
+    explicit Worker(BlockArena& arena) : arena(arena) {}
+    BlockArena& arena;
+    std::vector<DiskEntry> entries; // the folder being read
+    std::string names;
     std::vector<FolderTask> local;
     std::vector<std::uint64_t> buffer = std::vector<std::uint64_t>(LISTING_BUFFER_BYTES / sizeof(std::uint64_t));
     std::string path; // scratch: an entry's full path, for the exclusion patterns
@@ -202,8 +205,8 @@ private:
     }
   };
 
-  void work(std::deque<DiskFolder>& store) {
-    Worker w(store);
+  void work(BlockArena& arena) {
+    Worker w(arena);
     try {
       while (!stopped.load(std::memory_order_relaxed)) {
         if (w.local.empty() && !takeShared(w.local)) break;
@@ -330,9 +333,10 @@ private:
       fail(self, EntryFailure::Open, errno);
       return;
     }
-    DiskFolder& folder = w.store.emplace_back();
-    folder.device = self.device;
-    folder.inode = self.inode;
+    std::vector<DiskEntry>& entries = w.entries;
+    std::string& names = w.names;
+    entries.clear();
+    names.clear();
     std::size_t pathBase = 0;
     if (excluding) {
       w.path.assign(rootPrefix);
@@ -355,12 +359,12 @@ private:
         const char* name = d->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
         const std::size_t length = std::strlen(name);
-        if (folder.names.size() > std::numeric_limits<std::uint32_t>::max() - length)
+        if (names.size() > std::numeric_limits<std::uint32_t>::max() - length)
           throw InputError(rootPrefix + "/" + task.path + ": too many entries in one folder");
-        DiskEntry& e = folder.entries.emplace_back();
-        e.nameOffset = static_cast<std::uint32_t>(folder.names.size());
+        DiskEntry& e = entries.emplace_back();
+        e.nameOffset = static_cast<std::uint32_t>(names.size());
         e.nameLength = static_cast<std::uint16_t>(length);
-        folder.names.append(name, length);
+        names.append(name, length);
         if (excluding) {
           w.path.resize(pathBase);
           w.path.append(name, length);
@@ -382,12 +386,23 @@ private:
       }
     }
     if (linked) multiLinked.store(true, std::memory_order_relaxed);
-    listed.fetch_add(folder.entries.size(), std::memory_order_relaxed);
+    listed.fetch_add(entries.size(), std::memory_order_relaxed);
+    folders.fetch_add(1, std::memory_order_relaxed);
     diskBytes.fetch_add(disk, std::memory_order_relaxed);
     apparentBytes.fetch_add(apparent, std::memory_order_relaxed);
 
-    std::sort(folder.entries.begin(), folder.entries.end(),
-              [&folder](const DiskEntry& a, const DiskEntry& b) { return folder.nameOf(a) < folder.nameOf(b); });
+    std::sort(entries.begin(), entries.end(), [&names](const DiskEntry& a, const DiskEntry& b) {
+      return std::string_view(names).substr(a.nameOffset, a.nameLength) < std::string_view(names).substr(b.nameOffset, b.nameLength);
+    });
+    DiskFolder& folder = *new (w.arena.allocate<DiskFolder>(1)) DiskFolder;
+    folder.device = self.device;
+    folder.inode = self.inode;
+    DiskEntry* stored = w.arena.allocate<DiskEntry>(entries.size());
+    std::uninitialized_copy(entries.begin(), entries.end(), stored);
+    folder.entries = {stored, entries.size()};
+    char* storedNames = w.arena.allocate<char>(names.size());
+    std::copy(names.begin(), names.end(), storedNames);
+    folder.names = {storedNames, names.size()};
     self.folder = &folder;
 
     const std::size_t before = w.local.size();
@@ -427,8 +442,16 @@ private:
     std::unordered_map<Identity, DiskFolder*, IdentityHash> listings;
     std::unordered_set<Identity, IdentityHash> seenFolders, seenFiles;
     if (repeats) {
-      for (auto& store : usage.folders)
-        for (DiskFolder& f : store) listings.emplace(Identity{f.device, f.inode}, &f);
+      // Every folder read hangs below the name that was read, so a walk as scanned finds them all.
+      std::vector<DiskFolder*> stack;
+      if (usage.root.folder) stack.push_back(usage.root.folder);
+      while (!stack.empty()) {
+        DiskFolder* f = stack.back();
+        stack.pop_back();
+        listings.emplace(Identity{f->device, f->inode}, f);
+        for (DiskEntry& e : f->entries)
+          if (e.folder) stack.push_back(e.folder);
+      }
       seenFolders.insert({usage.root.device, usage.root.inode});
     }
     std::vector<DiskFolder*> stack;
@@ -477,7 +500,7 @@ private:
   std::atomic<std::size_t> held{0};   // descriptors kept for sub-folders
   std::atomic<bool> noOpenat2{false};
   std::atomic<bool> repeated{false}, multiLinked{false};
-  std::atomic<std::uint64_t> listed{0}, diskBytes{0}, apparentBytes{0};
+  std::atomic<std::uint64_t> listed{0}, folders{0}, diskBytes{0}, apparentBytes{0};
   std::atomic<std::uint64_t> failures{0}, seriousFailures{0};
 };
 

@@ -7,10 +7,12 @@
 // names of one file (or of one bind-mounted folder) counts is decided after the scan.
 
 #include <cstdint>
-#include <deque>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "cli/input/BlockArena.h"
 
 namespace petalon {
 
@@ -56,18 +58,19 @@ struct DiskEntry {
 };
 
 struct DiskFolder {
-  std::vector<DiskEntry> entries; // in byte order of their names
-  std::string names;              // every entry's name, one after the other
+  std::span<DiskEntry> entries; // in byte order of their names
+  std::string_view names;       // every entry's name, one after the other
   std::uint64_t device = 0, inode = 0;
 
-  std::string_view nameOf(const DiskEntry& e) const { return std::string_view(names).substr(e.nameOffset, e.nameLength); }
+  std::string_view nameOf(const DiskEntry& e) const { return names.substr(e.nameOffset, e.nameLength); }
 };
 
 struct DiskUsage {
   std::string rootName; // the folder as given, without trailing slashes
   DiskEntry root;
-  std::vector<std::deque<DiskFolder>> folders; // own every folder, one store per scanning thread
-  std::uint64_t entryCount = 0;  // entries listed, the root included
+  std::vector<BlockArena> arenas; // hold every folder, one arena per scanning thread
+  std::uint64_t entryCount = 0;   // entries listed, the root included
+  std::uint64_t folderCount = 0;  // folders read, the root included
   std::uint64_t failureCount = 0; // entries with a failure, permission refusals included
   // Failures other than refused permissions or entries gone while scanning: the tree lacks
   // something that was there to read.
