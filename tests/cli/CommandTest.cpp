@@ -489,6 +489,9 @@ TEST_F(CommandTest, DeepFolderScansWholeUnderALowDescriptorLimit) {
 
 // Running out of descriptors is not a permission warning: the picture is written, the exit says so.
 TEST_F(CommandTest, ScanThatCannotReadSaysSoInItsExitStatus) {
+#if PETALON_SANITIZED
+  GTEST_SKIP() << "the sanitizer runtime itself needs descriptors beyond a limit of four";
+#endif
   fs::create_directories(dir / "tree" / "a" / "b");
   file("tree/a/b/c", "c");
   // Descriptors the test runner left open are closed first, so that the limit is exact: the
