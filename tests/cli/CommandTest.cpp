@@ -490,14 +490,14 @@ TEST_F(CommandTest, DeepFolderScansWholeUnderALowDescriptorLimit) {
 // Running out of descriptors is not a permission warning: the picture is written, the exit says so.
 TEST_F(CommandTest, ScanThatCannotReadSaysSoInItsExitStatus) {
 #if PETALON_SANITIZED
-  GTEST_SKIP() << "the sanitizer runtime itself needs descriptors beyond a limit of four";
+  GTEST_SKIP() << "the sanitizer runtime itself needs descriptors beyond a limit of five";
 #endif
   fs::create_directories(dir / "tree" / "a" / "b");
   file("tree/a/b/c", "c");
-  // Descriptors the test runner left open are closed first, so that the limit is exact: the
-  // scan has the root's descriptor and no room for another.
+  // Descriptors the test runner left open are closed first, so that the limit is exact: five
+  // let the scan read the root but not open the folder below it, and then write the output.
   Outcome o = run({(dir / "tree").string(), "-o", (dir / "t.ncdu.json").string()}, {},
-                  {"/bin/sh", "-c", "for fd in 3 4 5 6 7 8 9; do eval \"exec $fd>&-\"; done; exec /usr/bin/prlimit --nofile=4:4 -- \"$@\"", "sh"});
+                  {"/bin/sh", "-c", "for fd in 3 4 5 6 7 8 9; do eval \"exec $fd>&-\"; done; exec /usr/bin/prlimit --nofile=5:5 -- \"$@\"", "sh"});
   EXPECT_EQ(o.status, 1) << o.err;
   EXPECT_NE(o.err.find("Too many open files"), std::string::npos) << o.err;
   EXPECT_NE(o.err.find("could not be read"), std::string::npos) << o.err;
