@@ -23,30 +23,6 @@ const PetalonData = (() => {
     return bytes;
   }
 
-  // Unsigned LEB128 numbers (up to 2^53) from bytes[from, to).
-  function readVarints(bytes, from, to, count, Into) {
-    const out = new Into(count);
-    let p = from;
-    for (let i = 0; i < count; i++) {
-      let b = bytes[p++];
-      if (b < 128) {
-        out[i] = b;
-        continue;
-      }
-      let v = b & 127;
-      let scale = 128;
-      do {
-        if (p >= to) throw new Error("truncated number in the embedded tree");
-        b = bytes[p++];
-        v += (b & 127) * scale;
-        scale *= 128;
-      } while (b >= 128);
-      out[i] = v;
-    }
-    if (p !== to) throw new Error("unexpected bytes after the embedded numbers");
-    return out;
-  }
-
   function unescapeName(s) {
     return s.replace(/\\(.)/g, (_, c) => ({ b: "\\", n: "\n", r: "\r", l: "<", 0: "\0" })[c] ?? c);
   }
@@ -109,11 +85,44 @@ const PetalonData = (() => {
     return s.replace(/[\\\n\r<]/g, (c) => ({ "\\": "\\b", "\n": "\\n", "\r": "\\r", "<": "\\l" })[c]);
   }
 
-  // meta: the writer's JSON; bytes: the decoded blob; namesText: the names' text.
+  // The blob's own reader: unsigned LEB128 numbers (up to 2^53) one after another, and the
+  // leaf weights (LEB128 or float64) likewise.
+  class Reader {
+    constructor(bytes, [from, length]) {
+      this.bytes = bytes;
+      this.p = from;
+      this.to = from + length;
+      this.view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+    }
+    varint() {
+      const bytes = this.bytes;
+      let b = bytes[this.p++];
+      if (b < 128) return b;
+      let v = b & 127;
+      let scale = 128;
+      do {
+        if (this.p >= this.to) throw new Error("truncated number in the embedded tree");
+        b = bytes[this.p++];
+        v += (b & 127) * scale;
+        scale *= 128;
+      } while (b >= 128);
+      return v;
+    }
+    float64() {
+      const v = this.view.getFloat64(this.p, true);
+      this.p += 8;
+      return v;
+    }
+    finish() {
+      if (this.p !== this.to) throw new Error("the embedded tree's numbers do not match its nodes");
+    }
+  }
+
+  // meta: the writer's JSON; bytes: the decoded blob; namesText: the names' text. Three passes
+  // over the nodes: down (structure and leaf weights), up (sums), down (angles).
   function decode(meta, bytes, namesText) {
     const n = meta.nodes;
     const sec = meta.sections;
-    const childCount = readVarints(bytes, sec.children[0], sec.children[0] + sec.children[1], n, Uint32Array);
     const colorBytes = sec.colors[1] / n;
     let color;
     if (colorBytes === 1) {
@@ -123,64 +132,58 @@ const PetalonData = (() => {
       for (let i = 0, p = sec.colors[0]; i < n; i++, p += 2) color[i] = bytes[p] | (bytes[p + 1] << 8);
     }
 
-    // Parents, subtree ends and depths from the child counts in one pass.
+    const counts = new Reader(bytes, sec.children);
+    const weights = new Reader(bytes, sec.weights);
+    const whole = meta.weights === "varint";
     const parent = new Int32Array(n);
     const end = new Int32Array(n);
     const depth = new Int32Array(n);
+    const leaf = new Uint8Array(n);
+    const weight = new Float64Array(n); // the layout's: leaves floored, for the angles
+    const shown = new Float64Array(n); // the input's own, for people
     const stack = new Int32Array(n + 1);
-    const left = new Uint32Array(n);
+    const left = new Float64Array(n); // children still to come, per open inner node
     let top = -1;
-    let leaves = 0;
+    let maxDepth = 0;
     for (let i = 0; i < n; i++) {
       if (top >= 0) {
         const p = stack[top];
         parent[i] = p;
-        depth[i] = depth[p] + 1;
+        const d = depth[p] + 1;
+        depth[i] = d;
+        if (d > maxDepth) maxDepth = d;
       } else {
         if (i > 0) throw new Error("the embedded tree has more than one root");
         parent[i] = -1;
       }
-      if (childCount[i] > 0) {
+      const children = counts.varint();
+      if (children > 0) {
         stack[++top] = i;
-        left[i] = childCount[i];
-      } else {
-        leaves++;
-        end[i] = i + 1;
-        // Close every subtree that this leaf completes.
-        while (top >= 0 && --left[stack[top]] === 0) end[stack[top--]] = i + 1;
+        left[i] = children;
+        continue;
       }
+      leaf[i] = 1;
+      const w = whole ? weights.varint() : weights.float64();
+      shown[i] = w;
+      weight[i] = w < LEAF_FLOOR ? LEAF_FLOOR : w;
+      end[i] = i + 1;
+      // Close every subtree that this leaf completes.
+      while (top >= 0 && --left[stack[top]] === 0) end[stack[top--]] = i + 1;
     }
     if (top >= 0) throw new Error("the embedded tree ends inside a subtree");
+    counts.finish();
+    weights.finish();
 
-    let own;
-    if (meta.weights === "varint") {
-      own = readVarints(bytes, sec.weights[0], sec.weights[0] + sec.weights[1], leaves, Float64Array);
-    } else {
-      own = new Float64Array(leaves);
-      const view = new DataView(bytes.buffer, bytes.byteOffset + sec.weights[0], leaves * 8);
-      for (let i = 0; i < leaves; i++) own[i] = view.getFloat64(i * 8, true);
-    }
-
-    // Weights: the layout's (leaves floored) for angles, the input's own for people to read.
-    const weight = new Float64Array(n);
-    const shown = new Float64Array(n);
-    for (let i = 0, leaf = 0; i < n; i++) {
-      if (childCount[i] === 0) {
-        const w = own[leaf++];
-        shown[i] = w;
-        weight[i] = w < LEAF_FLOOR ? LEAF_FLOOR : w;
-      }
-    }
     const maxBelow = new Int32Array(n); // the deepest level below a node, relative to it
     for (let i = n - 1; i >= 0; i--) {
-      if (childCount[i] === 0) continue;
+      if (leaf[i]) continue;
       let sum = 0;
       let total = 0;
       let deepest = 0;
       for (let c = i + 1; c < end[i]; c = end[c]) {
         sum += weight[c];
         total += shown[c];
-        if (maxBelow[c] + 1 > deepest) deepest = maxBelow[c] + 1;
+        if (maxBelow[c] >= deepest) deepest = maxBelow[c] + 1;
       }
       weight[i] = sum;
       shown[i] = total;
@@ -195,7 +198,7 @@ const PetalonData = (() => {
       a1[0] = ROOT_TO;
     }
     for (let i = 0; i < n; i++) {
-      if (childCount[i] === 0) continue;
+      if (leaf[i]) continue;
       const delta = (a1[i] - a0[i]) / weight[i];
       let cursor = a0[i];
       for (let c = i + 1; c < end[i]; c = end[c]) {
@@ -205,10 +208,8 @@ const PetalonData = (() => {
       }
     }
 
-    let maxDepth = 0;
-    for (let i = 0; i < n; i++) if (depth[i] > maxDepth) maxDepth = depth[i];
     const names = new Names(namesText, n);
-    return { n, parent, end, depth, childCount, color, weight, shown, a0, a1, maxBelow, maxDepth, names, name: (i) => names.get(i) };
+    return { n, parent, end, depth, color, weight, shown, a0, a1, maxBelow, maxDepth, names, name: (i) => names.get(i) };
   }
 
   // The path of node i: names from the root down joined by "/", without doubling a "/" that a
@@ -252,7 +253,7 @@ const PetalonData = (() => {
     return v;
   }
 
-  return { decodeBase64, readVarints, decode, pathOf, nodeOfPath };
+  return { decodeBase64, decode, pathOf, nodeOfPath };
 })();
 
 if (typeof module === "object" && module.exports) module.exports = PetalonData;

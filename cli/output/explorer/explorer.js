@@ -34,6 +34,7 @@
   const MAX_CRUMBS = 12;
   const FONT_FAMILY = "Helvetica, Arial, sans-serif";
   const TEXT_COLOR = "#1f1f1f";
+  const MOVING_FONT_PX = 12;
   const DIM_ALPHA = 0.22;
   const MIN_RING_PX = 4; // deeper levels wait beyond the edge until a zoom brings them in
 
@@ -154,9 +155,10 @@
         i = tree.end[i];
         continue;
       }
-      if (!(ro > ri)) {
-        // A ring collapsed into the centre (above the focus, mid-transition): nothing to draw
-        // here, but its subtree may reach out.
+      if (!(ro > ri) || (transition && (aboveFocus(i, focusNode) || aboveFocus(i, transition.fromNode)))) {
+        // Mid-transition, the rings above either focus shrink into the centre: drawn while they
+        // can be seen, but never culled, since their subtrees reach out.
+        if (ro > ri && G.visible(width, ro)) keep(i, span[0], span[1], ri, ro, width >= G.TWO_PI - 1e-9, separator);
         i++;
         continue;
       }
@@ -164,23 +166,28 @@
         i = tree.end[i];
         continue;
       }
-      if (count === capacity) grow();
-      const full = width >= G.TWO_PI - 1e-9;
-      let a = span[0];
-      let b = span[1];
-      if (!full && Math.min(width * ri, ro - ri) >= separator * SEPARATED_MIN_WIDTHS) {
-        // Half the separator off each side, measured at the middle of the ring.
-        const mid = (ri + ro) / 2;
-        a += separator / 2 / mid;
-        b -= separator / 2 / mid;
-      }
-      sNode[count] = i;
-      sFrom[count] = a;
-      sTo[count] = b;
-      sFull[count] = full ? 1 : 0;
-      count++;
+      keep(i, span[0], span[1], ri, ro, width >= G.TWO_PI - 1e-9, separator);
       i++;
     }
+  }
+
+  function aboveFocus(i, focus) {
+    return i < focus && focus < tree.end[i];
+  }
+
+  function keep(i, a, b, ri, ro, full, separator) {
+    if (count === capacity) grow();
+    if (!full && Math.min((b - a) * ri, ro - ri) >= separator * SEPARATED_MIN_WIDTHS) {
+      // Half the separator off each side, measured at the middle of the ring.
+      const mid = (ri + ro) / 2;
+      a += separator / 2 / mid;
+      b -= separator / 2 / mid;
+    }
+    sNode[count] = i;
+    sFrom[count] = a;
+    sTo[count] = b;
+    sFull[count] = full ? 1 : 0;
+    count++;
   }
 
   function dimmed(i) {
@@ -422,21 +429,41 @@
         const preferred = Math.min(maxFontPx, ARC_FONT_SHARE * (ro - ri));
         const fit = G.fitLabel(name, ARC_FILL * Math.min(width, MAX_ARC_ROOM) * mid, preferred, minFont, measure);
         if (!fit) continue;
-        setFont(fit.size);
-        arcText(fit.text, fit.size, mid, angle, cx, cy);
+        if (transition) {
+          // In motion, straight along the arc's tangent: one call instead of one per glyph.
+          const rot = G.arcReversed(angle) ? angle - Math.PI / 2 : angle + Math.PI / 2;
+          setFont(MOVING_FONT_PX);
+          movingText(fit, rot, cx + Math.cos(angle) * mid, cy + Math.sin(angle) * mid);
+        } else {
+          setFont(fit.size);
+          arcText(fit.text, fit.size, mid, angle, cx, cy);
+        }
       } else {
         const preferred = Math.min(maxFontPx, RADIAL_FONT_SHARE * width * (ri + (ro - ri) * 0.25));
         const fit = G.fitLabel(name, RADIAL_FILL * (ro - ri), preferred, minFont, measure);
         if (!fit) continue;
-        setFont(fit.size);
         const rot = G.radialRotation(angle);
         const x = cx + Math.cos(angle) * mid;
         const y = cy + Math.sin(angle) * mid;
-        ctx.setTransform(dpr * Math.cos(rot), dpr * Math.sin(rot), -dpr * Math.sin(rot), dpr * Math.cos(rot), dpr * x, dpr * y);
-        ctx.fillText(fit.text, 0, 0);
+        if (transition) {
+          setFont(MOVING_FONT_PX);
+          movingText(fit, rot, x, y);
+        } else {
+          setFont(fit.size);
+          ctx.setTransform(dpr * Math.cos(rot), dpr * Math.sin(rot), -dpr * Math.sin(rot), dpr * Math.cos(rot), dpr * x, dpr * y);
+          ctx.fillText(fit.text, 0, 0);
+        }
       }
     }
     ctx.setTransform(dpr, 0, 0, dpr, cx * dpr, cy * dpr);
+  }
+
+  // A label in motion, at MOVING_FONT_PX scaled (the caller sets that font): every new size
+  // costs the canvas a font of its own, and in motion sizes change every frame.
+  function movingText(fit, rot, x, y) {
+    const f = (dpr * fit.size) / MOVING_FONT_PX;
+    ctx.setTransform(f * Math.cos(rot), f * Math.sin(rot), -f * Math.sin(rot), f * Math.cos(rot), dpr * x, dpr * y);
+    ctx.fillText(fit.text, 0, 0);
   }
 
   // Text along the circle of radius r centred on angle, one glyph at a time, kept upright.
@@ -508,12 +535,13 @@
     walkRoot = commonAncestor(transition ? walkRoot : previous, node);
     const start = performance.now();
     const current = { inner: new Float64Array(levels), outer: new Float64Array(levels) };
-    transition = { start, from, target };
+    transition = { start, from, target, fromNode: previous };
     rings = current;
     const step = (now) => {
       if (transition === null || transition.start !== start) return; // superseded
       const target = transition.target;
-      const t = Math.min(1, (now - start) / TRANSITION_MS);
+      // A frame's time may precede the start by a little: it is when the frame began.
+      const t = Math.max(0, Math.min(1, (now - start) / TRANSITION_MS));
       const e = t < 0.5 ? 4 * t * t * t : 1 - Math.pow(-2 * t + 2, 3) / 2; // cubic in and out
       if (t >= 1) {
         transition = null;
@@ -846,10 +874,14 @@
   // The mark is set once the frame with the picture has been produced.
   requestAnimationFrame(() => requestAnimationFrame(() => {
     performance.mark("petalon-first-picture");
-    // Ready for the first zoom before anyone clicks.
+    // Ready for the first zoom before anyone clicks: the tables built, and the raster painted
+    // once (then painted over in the same task, so never shown) so that its loop is compiled.
     setTimeout(() => {
+      if (transition) return;
       prepareRaster(canvas.width, canvas.height);
       if (!rgba) parseColors();
+      paintRaster();
+      draw();
     }, 0);
   }));
 })();

@@ -164,6 +164,30 @@ test("a click zooms in, Escape and the centre go back, the breadcrumb follows", 
   await page.close();
 });
 
+test("every frame of a zoom shows the rings (none is blank as the old focus shrinks away)", async () => {
+  const { page } = await open(pages.sample);
+  const frames = await page.evaluate(async () => {
+    const canvas = document.querySelector("canvas");
+    const context = canvas.getContext("2d");
+    const coloured = [];
+    const done = window.petalon.focus("home/docs/a.txt");
+    let moving = true;
+    done.then(() => (moving = false));
+    while (moving) {
+      await new Promise((resolve) => requestAnimationFrame(resolve));
+      // The row through the centre: how many of its pixels are not background.
+      const row = context.getImageData(0, canvas.height >> 1, canvas.width, 1).data;
+      let n = 0;
+      for (let x = 0; x < row.length; x += 4) if (row[x] + row[x + 1] + row[x + 2] < 750) n++;
+      coloured.push(n);
+    }
+    return coloured;
+  });
+  assert.ok(frames.length >= 3, `${frames.length} frames`);
+  assert.ok(frames.every((n) => n > 20), `coloured pixels per frame: ${frames}`);
+  await page.close();
+});
+
 test("search highlights and counts; Enter zooms to each match in turn", async () => {
   const { page, problems } = await open(pages.sample);
   const search = page.locator('input[type="search"]');
