@@ -256,9 +256,11 @@
   let rowBuffer = new Uint32Array(0);
   const BACKGROUND = 0xffffffff;
   let rgba = null; // per palette entry and dimming: the colour as a little-endian RGBA word
+  let textOn = null; // per palette entry and dimming: the label colour that reads on it
 
   function parseColors() {
     rgba = new Uint32Array(palette.length * 2);
+    textOn = new Array(palette.length * 2);
     const probe = document.createElement("canvas").getContext("2d");
     palette.forEach((text, c) => {
       probe.fillStyle = "#000000";
@@ -271,6 +273,8 @@
       const fade = (v) => Math.round(255 + (v - 255) * DIM_ALPHA);
       rgba[c * 2] = word(r, g, b);
       rgba[c * 2 + 1] = word(fade(r), fade(g), fade(b));
+      textOn[c * 2] = G.textColourOn(r, g, b);
+      textOn[c * 2 + 1] = G.textColourOn(fade(r), fade(g), fade(b));
     });
   }
 
@@ -398,7 +402,9 @@
   }
 
   function drawLabels(cx, cy) {
-    ctx.fillStyle = TEXT_COLOR;
+    if (!rgba) parseColors();
+    let colour = TEXT_COLOR;
+    ctx.fillStyle = colour;
     ctx.textAlign = "center";
     ctx.textBaseline = "middle";
     let font = 0;
@@ -423,6 +429,8 @@
       if (ro - ri < minFont || width * ro < minFont) continue;
       const name = tree.name(i);
       if (!name) continue;
+      const on = textOn[tree.color[i] * 2 + (dimmed(i) ? 1 : 0)];
+      if (on !== colour) ctx.fillStyle = colour = on;
       const mid = (ri + ro) / 2;
       const angle = (s0 + s1) / 2;
       if (G.labelAlongArc(width, ri, ro)) {

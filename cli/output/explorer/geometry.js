@@ -210,6 +210,20 @@ const PetalonGeometry = (() => {
     return Math.sin(angle) > 0;
   }
 
+  // The text colour that reads on a fill (sRGB bytes), as the pictures choose it: white where
+  // it contrasts more than the dark text does.
+  const DARK_TEXT = "#1f1f1f";
+  const LIGHT_TEXT = "#ffffff";
+  function textColourOn(r, g, b) {
+    const linear = (c) => {
+      const v = c / 255;
+      return v <= 0.04045 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4);
+    };
+    const y = 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+    const dark = 0.0137; // relative luminance of DARK_TEXT
+    return 1.05 / (y + 0.05) > (y + 0.05) / (dark + 0.05) ? LIGHT_TEXT : DARK_TEXT;
+  }
+
   // Weights for people: grouped digits, no float noise.
   const GROUPED = new Intl.NumberFormat("en-US", { maximumSignificantDigits: 12 });
   const WHOLE = new Intl.NumberFormat("en-US", { maximumFractionDigits: 0 });
@@ -268,6 +282,7 @@ const PetalonGeometry = (() => {
     fitCentre,
     radialRotation,
     arcReversed,
+    textColourOn,
     formatNumber,
     formatBytes,
     formatShare,

@@ -143,6 +143,17 @@ test("label orientation: along the arc when wider than deep, radial text upright
   assert.equal(G.arcReversed(-PI / 2), false);
 });
 
+test("label colour: dark on light fills, white on dark ones", () => {
+  const cases = [
+    [[255, 255, 255], "#1f1f1f"],
+    [[0xe0, 0xe0, 0xe0], "#1f1f1f"], // the root's grey
+    [[0, 0, 0], "#ffffff"],
+    [[0x1f, 0x3a, 0x93], "#ffffff"], // a deep blue
+    [[0x00, 0x96, 0xd6], "#1f1f1f"], // a mid blue still reads dark
+  ];
+  for (const [[r, g, b], text] of cases) assert.equal(G.textColourOn(r, g, b), text, `${r},${g},${b}`);
+});
+
 test("weights for people", () => {
   const cases = [
     [3525179000, "3,525,179,000"],
