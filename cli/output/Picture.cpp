@@ -80,7 +80,9 @@ void chooseSectors(Picture& picture, const TreeIndex& index, const std::vector<s
     if (!outlined[id] || depth >= picture.rings.size()) continue;
     const RingRadii& ring = picture.rings[depth];
     const double sweep = picture.shares[id].width() * TWO_PI;
-    const bool narrow = options.minAngle >= 0 ? sweep < options.minAngle : picture.px(sweep * ring.outer) < MIN_ARC_PX;
+    const bool narrow = options.minAngle >= 0
+                            ? sweep < options.minAngle
+                            : depth >= picture.visibleDepths || picture.px(sweep * ring.outer) < MIN_ARC_PX;
     if (id != root && narrow) {
       picture.state[id] = SectorState::LeftOut;
       ++picture.leftOutCount;
@@ -165,6 +167,16 @@ Picture planPicture(const InputTree& tree, const TreeIndex& index, const Picture
     outlined[id] = poly.size() >= 4 && finitePoints(poly);
   }
   p.rings = ringsOf(index, result, outlined);
+  // Rings get no thicker outward, and a picture that ends at ring d draws it at its largest:
+  // the first ring too thin even then ends what can be seen.
+  p.visibleDepths = p.rings.size();
+  for (std::size_t d = 1; d < p.rings.size(); ++d) {
+    const RingRadii& ring = p.rings[d];
+    if (!((ring.outer - ring.inner) * p.sizePx / (2 * ring.outer * (1 + MARGIN_SHARE)) >= MIN_ARC_PX)) {
+      p.visibleDepths = d;
+      break;
+    }
+  }
 
   // The legend's size, in ems of its font.
   const SectorColouring& colours = p.colours;

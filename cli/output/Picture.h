@@ -28,7 +28,8 @@ namespace petalon {
 
 struct PictureOptions {
   int maxDepth = -1;     // deepest level drawn; -1 draws all
-  double minAngle = -1;  // < 0: leave out sectors whose outer arc is under MIN_ARC_PX; else radians
+  // < 0: leave out sectors whose outer arc, or whose ring, is under MIN_ARC_PX; else radians
+  double minAngle = -1;
   bool labels = true;
   std::string title;
   double sizePx = 800;   // width and height of the picture
@@ -37,7 +38,8 @@ struct PictureOptions {
 };
 
 // A sector's outer arc shorter than this, in output pixels, cannot be seen: by default it is
-// left out, with everything below it.
+// left out, with everything below it. So is a ring thinner than this (in very deep trees) at
+// the scale where it would be the outermost one, with every ring outside it.
 inline constexpr double MIN_ARC_PX = 0.25;
 
 // How a node takes part in the picture.
@@ -91,6 +93,7 @@ struct Picture {
   double scale = 400;  // output pixels per layout unit: sizePx / (2 * half)
   double reach = 1;    // how far the drawn sectors reach from the centre, layout units
   std::vector<RingRadii> rings; // inner and outer radius of each depth's ring, layout units
+  std::size_t visibleDepths = 0; // rings from this depth outward are too thin to be seen
 
   // Where each node starts and ends on the circle (the layout's own arithmetic), by node id.
   std::vector<SectorShare> shares;

@@ -389,6 +389,30 @@ TEST(SvgWriter, SectorsTooNarrowToSeeAreLeftOutUnlessEverythingIsAsked) {
   EXPECT_GT(sectors(*svg).size(), 2u);
 }
 
+// In a very deep tree the outer rings are thinner than a quarter of a pixel even when the
+// picture ends there: they are left out and counted, unless everything is asked for.
+TEST(SvgWriter, RingsTooThinToSeeAreLeftOut) {
+  const int depth = 2000;
+  std::vector<int> parents;
+  for (int i = 0; i < depth; ++i) parents.push_back(i - 1);
+  InputTree tree = writertest::makeTree(parents, std::vector<std::string>(depth, "n"), std::vector<double>(depth, 1));
+  writertest::shapeLikeTheLayout(tree); // ring d: 10 units thick, 15 + 11 d from the centre
+  auto svg = parsed(svgOf(tree));
+  ASSERT_TRUE(svg);
+  const std::size_t drawn = sectors(*svg).size();
+  // Ring d is 10 of 2 (15 + 11 d) * 1.03 units of an 800 px picture; a quarter pixel up to d = 1410.
+  EXPECT_NEAR(static_cast<double>(drawn), 1411, 3);
+  const std::string caption = std::to_string(depth - drawn) + " sectors under 0.25 px wide not shown";
+  bool counted = false;
+  for (const XmlElement* t : svg->all("text")) counted |= t->text == caption;
+  EXPECT_TRUE(counted) << caption;
+  PictureOptions everything;
+  everything.minAngle = 0;
+  svg = parsed(svgOf(tree, everything));
+  ASSERT_TRUE(svg);
+  EXPECT_EQ(sectors(*svg).size(), static_cast<std::size_t>(depth));
+}
+
 // What the SVG shows is what was planned, at the planned size in pixels: never below the floor
 // however the sizes are rounded in the file, at any picture size.
 TEST(SvgWriter, LabelsComeOutAtTheirPlannedPixelSize) {
