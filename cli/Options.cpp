@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <regex>
 #include <sstream>
 #include <vector>
 
@@ -40,6 +43,21 @@ ParseResult usageError(const std::string& message) {
 // Property names the command or the layout use themselves: a weight of that name would clash.
 bool reservedWeightKey(const std::string& key) {
   return key.empty() || key == "name" || key == "children" || key.rfind("view", 0) == 0;
+}
+
+// A number as people write it. CLI11 alone also takes "nan", "inf" and hexadecimal ("0x1p-3"),
+// and a NaN passes every range check.
+CLI::Validator decimalNumber(bool nonNegative = false) {
+  return CLI::Validator(
+      [nonNegative](std::string& text) -> std::string {
+        static const std::regex decimal(R"([+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?)");
+        if (!std::regex_match(text, decimal)) return "expected a decimal number, found " + text;
+        const double value = std::strtod(text.c_str(), nullptr);
+        if (!std::isfinite(value)) return "the number " + text + " is out of range";
+        if (nonNegative && value < 0) return "expected a number of 0 or more, found " + text;
+        return {};
+      },
+      "");
 }
 
 } // namespace
@@ -82,6 +100,7 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
   pictureGroup->add_option("--min-font", o.picture.minFontPx, "No label smaller than this")
       ->capture_default_str()
       ->type_name("PX")
+      ->check(decimalNumber())
       ->check(CLI::Range(1.0, 1000.0));
   pictureGroup->add_option("--color-by", o.colorBy, "Colours by first-level branch, by depth, or by a field of the input")
       ->capture_default_str()
@@ -92,7 +111,7 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
   pictureGroup->add_option("--min-angle", o.picture.minAngle,
                            "Leave out sectors narrower than RADIANS, saying how many (default: those under 0.25 px; 0 draws all)")
       ->type_name("RADIANS")
-      ->check(CLI::NonNegativeNumber);
+      ->check(decimalNumber(true));
   pictureGroup->add_flag("--no-labels", noLabels, "Draw no labels");
   pictureGroup->add_option("--title", o.picture.title, "A title for the picture")->type_name("TEXT");
   auto* dirGroup = app.add_option_group("Directory input");

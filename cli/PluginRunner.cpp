@@ -1,5 +1,7 @@
 #include "cli/PluginRunner.h"
 #include "cli/InputTotals.h"
+#include "cli/input/InputError.h"
+#include "cli/input/QuotedText.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,7 +39,11 @@ std::string defaultPluginPath() {
 }
 
 void runLayout(InputTree& tree, bool equalThickness, const std::string& modulePath) {
-  const std::string path = modulePath.empty() ? defaultPluginPath() : modulePath;
+  // A name without a slash is a file in the current folder, as --plugin checked it, not a name
+  // for the loader to look up in the library path.
+  const std::string path = modulePath.empty()                         ? defaultPluginPath()
+                           : modulePath.find('/') == std::string::npos ? "./" + modulePath
+                                                                       : modulePath;
   std::string loadError;
   if (!vlm::PluginLibraryLoader::loadPluginLibrary(path, loadError))
     throw LayoutError("cannot load the layout plug-in " + path + ": " + loadError +
@@ -59,6 +65,9 @@ void runLayout(InputTree& tree, bool equalThickness, const std::string& modulePa
     if (!tree.treeProblem.empty()) text += ": " + tree.treeProblem;
     throw LayoutError(text);
   }
+  if (const std::string where = weightOverflow(*tree.graph, *tree.weights, *tree.names); !where.empty())
+    throw InputError(tree.source + ": the weights below " + excerpt(where, 200) +
+                     " add up to more than the largest number (about 1.8e308); scale them down");
   tree.inputTotals = sumInputWeights(*tree.graph, *tree.weights);
   if (!algorithm->run()) throw LayoutError(tree.source + ": the layout failed (see the messages above)");
 }

@@ -15,15 +15,22 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/host/ DESTINATION ${CMAKE_INSTALL_INCLUD
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/properties/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/petalon/properties
   FILES_MATCHING PATTERN "*.h")
 
+# The command and the module are built with their installed run paths. Otherwise CMake gives them
+# a build-tree run path padded with an empty element (room to edit it in place when installing),
+# and the loader reads an empty element as the current folder: a libvelmora.so there was loaded.
 file(RELATIVE_PATH _petalon_bin_to_lib ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
-set_target_properties(petalon PROPERTIES INSTALL_RPATH "$ORIGIN/${_petalon_bin_to_lib}")
+set(_petalon_rpath "$ORIGIN/${_petalon_bin_to_lib}")
+if(NOT _petalon_bin_to_lib STREQUAL "../lib")
+  list(APPEND _petalon_rpath "$ORIGIN/../lib") # the build tree's lib/
+endif()
+set_target_properties(petalon PROPERTIES INSTALL_RPATH "${_petalon_rpath}" BUILD_WITH_INSTALL_RPATH ON)
 install(TARGETS petalon RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The module installs itself to <libdir>/petalon; it needs libvelmora from the library folder.
 file(RELATIVE_PATH _petalon_module_to_lib ${CMAKE_INSTALL_FULL_LIBDIR}/petalon ${CMAKE_INSTALL_FULL_LIBDIR})
 if(_petalon_module_to_lib STREQUAL "")
   set(_petalon_module_to_lib ".")
 endif()
-set_target_properties(petalon-plugin PROPERTIES INSTALL_RPATH "$ORIGIN/${_petalon_module_to_lib}")
+set_target_properties(petalon-plugin PROPERTIES INSTALL_RPATH "$ORIGIN/${_petalon_module_to_lib}" BUILD_WITH_INSTALL_RPATH ON)
 
 install(EXPORT PetalonTargets NAMESPACE Petalon:: DESTINATION ${PETALON_CMAKE_DIR} FILE PetalonTargets.cmake)
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/PetalonConfig.cmake.in

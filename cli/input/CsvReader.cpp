@@ -151,7 +151,12 @@ private:
   }
 
   void setValues(InputTree& tree, vlm::node n, const Row& row, std::string_view defaultName) {
-    tree.names->setNodeValue(n, std::string(row.name.empty() ? defaultName : row.name));
+    std::string_view name = row.name;
+    // The apostrophe that spreadsheet exports (and the TSV output) put before text that would
+    // otherwise be a formula.
+    if (name.size() >= 2 && name.front() == '\'' && std::string_view("=+-@'").find(name[1]) != std::string_view::npos)
+      name.remove_prefix(1);
+    tree.names->setNodeValue(n, std::string(name.empty() ? defaultName : name));
     if (row.weight) tree.weights->setNodeValue(n, *row.weight);
   }
 

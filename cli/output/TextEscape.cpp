@@ -124,22 +124,32 @@ void appendJsonEscaped(std::string& out, std::string_view s) {
   appendEscaped(out, s, Ascii{}, [](std::string_view) { return false; });
 }
 
-void appendTsvEscaped(std::string& out, std::string_view s) {
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const char* rep = nullptr;
-    switch (s[i]) {
-    case '\\': rep = "\\\\"; break;
-    case '\t': rep = "\\t"; break;
-    case '\n': rep = "\\n"; break;
-    case '\r': rep = "\\r"; break;
-    default: continue;
-    }
-    out.append(s.data() + run, i - run);
-    out += rep;
-    run = i + 1;
+namespace {
+void appendTsv(std::string& out, std::string_view prefix, std::string_view s) {
+  const bool quote = (prefix.empty() && !s.empty() && s.front() == '"') || s.find_first_of("\t\n\r") != std::string_view::npos;
+  if (!quote) {
+    out += prefix;
+    out += s;
+    return;
   }
-  out.append(s.data() + run, s.size() - run);
+  out += '"';
+  out += prefix;
+  for (std::size_t run = 0;;) {
+    const std::size_t q = s.find('"', run);
+    out.append(s.data() + run, (q == std::string_view::npos ? s.size() : q) - run);
+    if (q == std::string_view::npos) break;
+    out += "\"\"";
+    run = q + 1;
+  }
+  out += '"';
+}
+} // namespace
+
+void appendTsvField(std::string& out, std::string_view s) { appendTsv(out, {}, s); }
+
+void appendTsvText(std::string& out, std::string_view s) {
+  const bool formula = !s.empty() && std::string_view("=+-@'").find(s.front()) != std::string_view::npos;
+  appendTsv(out, formula ? "'" : "", s);
 }
 
 std::size_t countCharacters(std::string_view s) {

@@ -30,7 +30,7 @@ void writeTsv(std::ostream& out, const InputTree& tree) {
 
   OutputBuffer ob(out);
   std::string row = "id\tparent\tname\t";
-  appendTsvEscaped(row, weightColumn);
+  appendTsvField(row, weightColumn);
   for (const char* column : VECTOR_COLUMNS) {
     row += '\t';
     row += column;
@@ -46,12 +46,12 @@ void writeTsv(std::ostream& out, const InputTree& tree) {
     const std::uint32_t parent = index.parent(n.id);
     if (parent != TreeIndex::NONE) row.append(buf, formatUnsigned(buf, parent));
     row += '\t';
-    if (tree.names) appendTsvEscaped(row, tree.names->getNodeValue(n));
+    if (tree.names) appendTsvText(row, tree.names->getNodeValue(n));
     row += '\t';
     if (tree.weights) row.append(buf, formatShortest(buf, tree.weights->getNodeValue(n)));
     for (const vlm::PropertyInterface* property : vectors) {
       row += '\t';
-      if (property) appendTsvEscaped(row, property->getNodeStringValue(n));
+      if (property) appendTsvField(row, property->getNodeStringValue(n));
     }
     row += '\n';
     ob << std::string_view(row);

@@ -117,6 +117,9 @@ TEST_F(CommandTest, HelpVersionAndUsageErrors) {
       {{in, "--format", "png"}, "--format"},
       {{in, "-o", (dir / "t.png").string()}, "t.png"},
       {{in, "--max-depth", "-1"}, "--max-depth"},
+      {{in, "--min-angle", "nan"}, "--min-angle: expected a decimal number"},
+      {{in, "--min-angle", "0x1p-3"}, "--min-angle: expected a decimal number"},
+      {{in, "--min-angle", "-1"}, "--min-angle: expected a number of 0 or more"},
       {{in, "--max-depth", "2", "-o", (dir / "t.json.out.json").string()}, "--max-depth applies only to SVG"},
       {{in, "--apparent-size"}, "--apparent-size applies only to a directory"},
       {{in, "--size", "0"}, "--size"},
@@ -522,4 +525,29 @@ TEST_F(CommandTest, BindMountedFolderCountsOnce) {
   for (std::size_t at = tsv.find("\tdata\t"); at != std::string::npos; at = tsv.find("\tdata\t", at + 1)) ++count;
   EXPECT_EQ(count, 1u) << tsv;
   EXPECT_NE(o.err.find("already scanned"), std::string::npos) << o.err;
+}
+
+// --plugin NAME is the file NAME in the current folder, as the option checks, not a library of that
+// name from the loader's search path.
+TEST_F(CommandTest, PluginNameWithoutSlashIsAFileInTheCurrentFolder) {
+  const fs::path json = file("t.json", SMALL_JSON);
+  file("libm.so.6", "not a module"); // a library every process has loaded
+  const fs::path cwd = fs::current_path();
+  fs::current_path(dir);
+  Outcome o = run({json, "--plugin", "libm.so.6", "-o", (dir / "x.svg").string()});
+  fs::current_path(cwd);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("cannot load the layout plug-in ./libm.so.6"), std::string::npos) << o.err;
+}
+
+// The TSV output reads back as a table: quotes, tabs, backslashes and formulas survive.
+TEST_F(CommandTest, TsvOutputReadsBack) {
+  const fs::path csv = file("t.csv", "id,parent,name,size\nr,,root,\na,r,\"tab\there\",1\nb,r,\"\"\"q\"\" \\\\n\",2\n"
+                                     "c,r,=1+1,3\nd,r,'x,4\n");
+  ASSERT_EQ(run({csv, "-o", (dir / "once.tsv").string()}).status, 0);
+  Outcome again = run({(dir / "once.tsv").string(), "-o", (dir / "twice.tsv").string()});
+  ASSERT_EQ(again.status, 0) << again.err;
+  const std::string once = slurp(dir / "once.tsv"), twice = slurp(dir / "twice.tsv");
+  EXPECT_NE(once.find("\t'=1+1\t"), std::string::npos) << once;
+  EXPECT_EQ(once.substr(once.find('\n')), twice.substr(twice.find('\n'))) << "names and weights read back";
 }

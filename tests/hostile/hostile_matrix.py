@@ -286,6 +286,9 @@ ROWS = [
         nodes=50_000_000, bytes_per_node=4, output_name="out.tsv"),
     Row("out of memory names the input", generated("long.json", lambda: ['{"name":"', "x" * 100_000_000, '","size":1}'], "out.json"),
         1, [r"out of memory while reading {input}"], nodes=100_000_000, bytes_per_node=4, address_space_mib=300),
+    Row("JSON weights whose sum overflows", json_file("overflow.json", '{"name":"r","children":[{"name":"a","children":'
+                                                    '[{"size":1e308},{"size":1e308}]},{"name":"b","size":1}]}'), 1,
+        [r"{input}", r'"r/a"', r"(?i)largest"]),
     Row("output name of 252 bytes", csv_file("t.csv", "id,parent,size\n1,,\n2,1,3\n", "a" * 247 + ".json"), 0,
         output_name="a" * 247 + ".json"),
     Row("output name of 256 bytes (refused before reading)",
@@ -781,6 +784,26 @@ def file_size_limit_leaves_nothing(work: Path, args) -> Optional[str]:
     return verdict(problems, stderr)
 
 
+def planted_libraries(work: Path, args) -> Optional[str]:
+    """Run from a folder holding a broken file named after each library the command needs: an empty
+    element in the run path (the current folder) would load them."""
+    if not shutil.which("readelf"):
+        return "SKIP: readelf (binutils) is not installed"
+    dynamic = subprocess.run(["readelf", "-d", os.path.realpath(args.petalon)], capture_output=True, text=True).stdout
+    needed = re.findall(r"\(NEEDED\).*\[(.+)\]", dynamic)
+    runpath = re.findall(r"\((?:RUNPATH|RPATH)\).*\[(.*)\]", dynamic)
+    folder = work / "in"
+    source = small_input(work)
+    for name in needed:
+        (folder / name).write_bytes(b"not a library")
+    status, stderr = run_plain([args.petalon, source, "-o", str(work / "out" / "t.svg")], args, cwd=folder)
+    problems = run_problems(status, stderr, 0)
+    for path in runpath:
+        if "" in path.split(":"):
+            problems.append("the run path %r has an empty element" % path)
+    return verdict(problems, stderr)
+
+
 PROBES = [
     Probe("output to a FIFO", fifo_destination),
     Probe("output to a socket", socket_destination),
@@ -793,6 +816,7 @@ PROBES = [
     Probe("ignored SIGINT/SIGHUP mid-write", ignored_signals_stay_ignored),
     Probe("fatal signals mid-write leave nothing", fatal_signals_leave_nothing),
     Probe("file size limit mid-write leaves nothing", file_size_limit_leaves_nothing),
+    Probe("libraries planted in the current folder", planted_libraries),
 ]
 
 

@@ -172,10 +172,25 @@ TEST(TextEscape, JsonEscapesQuotesBackslashesAndControls) {
   }
 }
 
-TEST(TextEscape, TsvKeepsOneFieldPerColumn) {
-  std::string out;
-  appendTsvEscaped(out, "a\tb\nc\\d\re\xFF");
-  EXPECT_EQ(out, "a\\tb\\nc\\\\d\\re\xFF");
+TEST(TextEscape, TsvQuotesOnlyWhatNeedsItAndGuardsFormulas) {
+  struct Case {
+    std::string in, field, text;
+  } cases[] = {
+      {"plain \\ \xFF", "plain \\ \xFF", "plain \\ \xFF"},
+      {"a\tb\nc", "\"a\tb\nc\"", "\"a\tb\nc\""},
+      {"\"q\" x", "\"\"\"q\"\" x\"", "\"\"\"q\"\" x\""},
+      {"in \"side", "in \"side", "in \"side"},
+      {"=1+1", "=1+1", "'=1+1"},
+      {"@SUM(A1)\r", "\"@SUM(A1)\r\"", "\"'@SUM(A1)\r\""},
+      {"'quoted'", "'quoted'", "''quoted'"},
+  };
+  for (const Case& c : cases) {
+    std::string field, text;
+    appendTsvField(field, c.in);
+    appendTsvText(text, c.in);
+    EXPECT_EQ(field, c.field) << c.in;
+    EXPECT_EQ(text, c.text) << c.in;
+  }
   EXPECT_EQ(countCharacters("caf\xC3\xA9\xF0\x9F\x8C\xBB\x80z"), 7u);
 }
 

@@ -3,6 +3,8 @@
 
 #include <sstream>
 
+#include "cli/input/CsvParser.h"
+#include "cli/input/CsvReader.h"
 #include "cli/output/TsvWriter.h"
 #include "tests/writers/WriterTestSupport.h"
 
@@ -10,24 +12,15 @@ using namespace petalon;
 
 namespace {
 
+// The table as the TSV reader's parser sees it, so that the rows are what reading it back gives.
 std::vector<std::vector<std::string>> rowsOf(const InputTree& tree) {
   std::ostringstream out;
   writeTsv(out, tree);
   const std::string text = out.str();
   EXPECT_EQ(text.back(), '\n');
   std::vector<std::vector<std::string>> rows;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    for (;;) {
-      const std::size_t tab = line.find('\t', start);
-      fields.push_back(line.substr(start, tab - start));
-      if (tab == std::string::npos) break;
-      start = tab + 1;
-    }
-    rows.push_back(fields);
-  }
+  CsvParser parser(text, '\t');
+  for (std::vector<std::string_view> fields; parser.next(fields);) rows.emplace_back(fields.begin(), fields.end());
   return rows;
 }
 
@@ -46,8 +39,8 @@ TEST(TsvWriter, OneRowPerNodeWithTheVectorColumnsAsThePropertiesWriteThem) {
   EXPECT_EQ(rows[1][0], "0");
   EXPECT_EQ(rows[1][1], "");
   EXPECT_EQ(rows[2][1], "0");
-  EXPECT_EQ(rows[2][2], "tab\\there");
-  EXPECT_EQ(rows[3][2], "line\\nbreak \\\\ end");
+  EXPECT_EQ(rows[2][2], "tab\there");
+  EXPECT_EQ(rows[3][2], "line\nbreak \\ end");
   EXPECT_EQ(rows[3][3], "2.5");
   const std::string names[] = {"viewPolygonCoords", "viewLabelPaths", "viewLabelPathsSize"};
   for (unsigned id = 0; id < 3; ++id)
@@ -63,3 +56,23 @@ TEST(TsvWriter, WeightColumnNeverClashesWithAnotherColumn) {
 }
 
 } // namespace
+
+// Names that broke the table or would run as spreadsheet formulas read back as they were.
+TEST(TsvWriter, ReadsBackThroughTheTableReader) {
+  const std::vector<std::string> names = {"root", "tab\there", "\"quoted\" and \"\"", "back\\slash\\n", "=1+1",
+                                          "-2+3", "@SUM(A1)", "'apostrophe", "line\r\nbreak"};
+  std::vector<int> parents(names.size(), 0);
+  parents[0] = -1;
+  std::vector<double> weights(names.size(), 1.5);
+  weights[0] = 1e300;
+  InputTree tree = writertest::makeTree(parents, names, weights);
+  std::ostringstream out;
+  writeTsv(out, tree);
+  EXPECT_NE(out.str().find("\t'=1+1\t"), std::string::npos) << "a formula is prefixed";
+  const InputTree back = readCsvTree(out.str(), '\t', "t.tsv", "size");
+  ASSERT_EQ(back.graph->numberOfNodes(), names.size());
+  for (unsigned id = 0; id < names.size(); ++id) {
+    EXPECT_EQ(back.names->getNodeValue(vlm::node(id)), names[id]);
+    EXPECT_EQ(back.weights->getNodeValue(vlm::node(id)), weights[id]);
+  }
+}
