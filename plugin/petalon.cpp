@@ -3,6 +3,8 @@
 #include <cmath>
 #include <iostream>
 #include <memory>
+#include <numbers>
+#include <string>
 #include <vector>
 
 // The category texts must be built before the factory below registers itself.
@@ -16,6 +18,7 @@
 #include "host/PluginLister.h"
 #include "host/SizeProperty.h"
 #include "host/TreeTest.h"
+#include "plugin/ViewPropertyNames.h"
 #include "properties/DataSet.h"
 #include "properties/Diagnostics.h"
 #include "properties/Size.h"
@@ -33,20 +36,20 @@ double raidusSpace = 1.0;
 
 namespace {
 
-constexpr double PI = 3.141592653589793;
-constexpr double TWO_PI = 6.283185307179586;
-constexpr double HALF_PI = 1.5707963267948966;
-constexpr double QUARTER_PI = 0.7853981633974483;
+using std::numbers::pi;
+constexpr double TWO_PI = 2 * pi;
+constexpr double HALF_PI = pi / 2;
+constexpr double QUARTER_PI = pi / 4;
 
 // The property and parameter names, built at first use (nothing but the registration runs at
 // load) and once only: the layout looks its properties up again for every node.
 struct Names {
-  const std::string polygons = "viewPolygonCoords";
-  const std::string labelPaths = "viewLabelPaths";
-  const std::string labelSizes = "viewLabelPathsSize";
-  const std::string layout = "viewLayout";
-  const std::string size = "viewSize";
-  const std::string shape = "viewShape";
+  const std::string polygons = petalon::view::polygonCoords;
+  const std::string labelPaths = petalon::view::labelPaths;
+  const std::string labelSizes = petalon::view::labelPathsSize;
+  const std::string layout = petalon::view::layout;
+  const std::string size = petalon::view::size;
+  const std::string shape = petalon::view::shape;
   const std::string weights = "size";
   const std::string leafsize = "leafsize";
   const std::string realSurface = "Real surface";
@@ -148,42 +151,30 @@ void updateSizeOf(Graph* tree, node n, DoubleProperty* sizes, RecordedWalk* walk
 
 void updateSize(Graph* tree, node n, DoubleProperty* sizes) { updateSizeOf(tree, n, sizes, nullptr); }
 
-// The exported functions below may be replaced by another module's of the same name, so the
-// compiler calls them through the symbol table; the layout uses these copies, which it inlines.
-namespace {
+// The layout calls the exported functions below directly: the module is built with
+// -fno-semantic-interposition, so the compiler neither goes through the symbol table for them
+// nor keeps a second, inlinable copy of each (bench_plugin_run shows no difference in speed).
 
-inline double areaOf(double radius) { return PI * radius * radius; }
+double circleArea(double radius) { return pi * radius * radius; }
 
-inline double radiusIncrOf(double currentStartRadius, double radiusIncr, double nexStartRadius) {
-  const double currentArea = areaOf(currentStartRadius + radiusIncr) - areaOf(currentStartRadius);
-  const double r4 = std::sqrt((currentArea + areaOf(nexStartRadius)) / PI);
+double computeRadiusIncr(double currentStartRadius, double radiusIncr, double nexStartRadius) {
+  const double currentArea = circleArea(currentStartRadius + radiusIncr) - circleArea(currentStartRadius);
+  const double r4 = std::sqrt((currentArea + circleArea(nexStartRadius)) / pi);
   return r4 - nexStartRadius;
 }
 
-inline unsigned int sampleCountOf(double D) {
+// ---------------------------------------------------------------------------------------------
+// One sector
+
+unsigned int sectorSampleCount(double D) {
   // nearbyint rounds halfway cases to even in the default rounding mode.
   const double count = 4.0 + std::nearbyint(D * 50.0 / TWO_PI);
   if (!(count >= 0.0 && count <= 4294967295.0)) return 0;
   return static_cast<unsigned int>(count);
 }
 
-} // namespace
-
-double circleArea(double radius) { return areaOf(radius); }
-
-double computeRadiusIncr(double currentStartRadius, double radiusIncr, double nexStartRadius) {
-  return radiusIncrOf(currentStartRadius, radiusIncr, nexStartRadius);
-}
-
-// ---------------------------------------------------------------------------------------------
-// One sector
-
-unsigned int sectorSampleCount(double D) { return sampleCountOf(D); }
-
-namespace {
-
-inline void polygonOf(double alpha1, double alpha2, double radius, double radiusIncr, std::vector<Coord>& shape) {
-  const unsigned int slices = sampleCountOf(alpha2 - alpha1);
+void sectorPolygon(double alpha1, double alpha2, double radius, double radiusIncr, std::vector<Coord>& shape) {
+  const unsigned int slices = sectorSampleCount(alpha2 - alpha1);
   if (slices == 0) {
     shape.clear();
     return;
@@ -206,8 +197,8 @@ inline void polygonOf(double alpha1, double alpha2, double radius, double radius
   }
 }
 
-inline void labelPathOf(double alpha1, double alpha2, double radius, double radiusIncr, std::vector<Coord>& label,
-                        std::vector<double>& lsize) {
+void sectorLabelPath(double alpha1, double alpha2, double radius, double radiusIncr, std::vector<Coord>& label,
+                     std::vector<double>& lsize) {
   label.clear();
   lsize.clear();
   const double D = alpha2 - alpha1;
@@ -270,16 +261,6 @@ inline void labelPathOf(double alpha1, double alpha2, double radius, double radi
   }
 }
 
-} // namespace
-
-void sectorPolygon(double alpha1, double alpha2, double radius, double radiusIncr, std::vector<Coord>& shape) {
-  polygonOf(alpha1, alpha2, radius, radiusIncr, shape);
-}
-
-void sectorLabelPath(double alpha1, double alpha2, double radius, double radiusIncr, std::vector<Coord>& label,
-                     std::vector<double>& lsize) {
-  labelPathOf(alpha1, alpha2, radius, radiusIncr, label, lsize);
-}
 
 // ---------------------------------------------------------------------------------------------
 // The subtree layout
@@ -307,8 +288,8 @@ struct ChildRing {
 // Samples, stores and (for a node with children) returns the ring its children share.
 void layoutSector(Graph* tree, node n, double alpha1, double alpha2, double radius, double radiusIncr,
                   SectorScratch& scratch) {
-  polygonOf(alpha1, alpha2, radius, radiusIncr, scratch.shape);
-  labelPathOf(alpha1, alpha2, radius, radiusIncr, scratch.label, scratch.lsize);
+  sectorPolygon(alpha1, alpha2, radius, radiusIncr, scratch.shape);
+  sectorLabelPath(alpha1, alpha2, radius, radiusIncr, scratch.label, scratch.lsize);
 
   // Fetched for every node: the graph decides which property each name means.
   const Names& name = names();
@@ -328,7 +309,7 @@ ChildRing childRing(node n, double alpha1, double alpha2, double radius, double 
   ring.deltaAlpha = (alpha2 - alpha1) / curS;
   ring.nextStartRadius = radius + radiusIncr + raidusSpace;
   ring.nextRadiusIncrement = DEFAULT_RADIUS_INCR;
-  if (equalSurface) ring.nextRadiusIncrement = radiusIncrOf(radius, radiusIncr, ring.nextStartRadius);
+  if (equalSurface) ring.nextRadiusIncrement = computeRadiusIncr(radius, radiusIncr, ring.nextStartRadius);
   return ring;
 }
 
@@ -487,70 +468,87 @@ bool usableAs(const Graph* g, const std::string& name, bool localOnly, const cha
   return false;
 }
 
-} // namespace
+// The properties a run writes, created (or found) before anything is laid out.
+struct ViewProperties {
+  CoordVectorProperty* polygons;
+  vlm::LayoutProperty* layout;
+  vlm::SizeProperty* size;
+  vlm::IntegerProperty* shape;
+};
 
-bool Starburst::run() {
-  if (!vlm::TreeTest::isTree(graph)) {
-    std::cout << "The graph is not a tree" << std::endl;
-    return false;
-  }
-  _sizeMetric = nullptr;
+// The run's parameters: the weights given as "leafsize" (null when none is given or it is not a
+// DoubleProperty, which is warned about) and the ring rule.
+struct RunParameters {
+  DoubleProperty* weights = nullptr;
   bool equalSurface = true;
-  if (dataSet) {
-    if (!dataSet->get(names().leafsize, _sizeMetric) && dataSet->exists(names().leafsize))
-      vlm::warning() << RUN_SIGNATURE << ": the parameter \"" << names().leafsize
-                     << "\" does not hold a DoubleProperty; the weights come from \"" << names().weights << "\""
-                     << std::endl;
-    dataSet->get(names().realSurface, equalSurface);
-  }
+};
 
-  // A name taken by a property of another type would silently lose part of the drawing: refuse
-  // before anything is created or written.
+RunParameters readParameters(const vlm::DataSet* dataSet) {
+  RunParameters parameters;
+  if (!dataSet) return parameters;
+  if (!dataSet->get(names().leafsize, parameters.weights) && dataSet->exists(names().leafsize))
+    vlm::warning() << RUN_SIGNATURE << ": the parameter \"" << names().leafsize
+                   << "\" does not hold a DoubleProperty; the weights come from \"" << names().weights << "\""
+                   << std::endl;
+  dataSet->get(names().realSurface, parameters.equalSurface);
+  return parameters;
+}
+
+// A name taken by a property of another type would silently lose part of the drawing: every
+// property the run reads or writes is checked (and each misfit reported) before anything is
+// created or written.
+bool propertiesUsable(const Graph* graph, bool weightsGiven) {
   bool usable = true;
-  if (!_sizeMetric) usable &= usableAs<DoubleProperty>(graph, names().weights, false, "DoubleProperty");
+  if (!weightsGiven) usable &= usableAs<DoubleProperty>(graph, names().weights, false, "DoubleProperty");
   usable &= usableAs<CoordVectorProperty>(graph, names().polygons, true, "CoordVectorProperty");
   usable &= usableAs<vlm::LayoutProperty>(graph, names().layout, true, "LayoutProperty");
   usable &= usableAs<vlm::SizeProperty>(graph, names().size, true, "SizeProperty");
   usable &= usableAs<vlm::IntegerProperty>(graph, names().shape, true, "IntegerProperty");
   usable &= usableAs<CoordVectorProperty>(graph, names().labelPaths, true, "CoordVectorProperty");
   usable &= usableAs<DoubleVectorProperty>(graph, names().labelSizes, true, "DoubleVectorProperty");
-  if (!usable) return false;
+  return usable;
+}
 
-  if (!_sizeMetric) _sizeMetric = graph->getProperty<DoubleProperty>(names().weights);
-  auto* polygons = graph->getLocalProperty<CoordVectorProperty>(names().polygons);
-  auto* layout = graph->getLocalProperty<vlm::LayoutProperty>(names().layout);
-  auto* size = graph->getLocalProperty<vlm::SizeProperty>(names().size);
-  auto* shape = graph->getLocalProperty<vlm::IntegerProperty>(names().shape);
+ViewProperties createViewProperties(Graph* graph) {
+  ViewProperties view{graph->getLocalProperty<CoordVectorProperty>(names().polygons),
+                      graph->getLocalProperty<vlm::LayoutProperty>(names().layout),
+                      graph->getLocalProperty<vlm::SizeProperty>(names().size),
+                      graph->getLocalProperty<vlm::IntegerProperty>(names().shape)};
   graph->getLocalProperty<CoordVectorProperty>(names().labelPaths);
   graph->getLocalProperty<DoubleVectorProperty>(names().labelSizes);
+  return view;
+}
 
-  const node start = graph->rootNode();
-  // The weights' walk is recorded and the layout follows it: nothing changes the graph between
-  // the two, so asking it for every node's children a second time would give the same answers.
+// Subtree weights from the leaf weights, and the sectors laid out from them. The weights' walk is
+// recorded and the layout follows it: nothing changes the graph between the two, so asking it for
+// every node's children a second time would give the same answers.
+void layOutSectors(Graph* graph, DoubleProperty* weights, bool equalSurface) {
   RecordedWalk walk;
   walk.nodes.reserve(graph->numberOfNodes());
   walk.childCounts.reserve(graph->numberOfNodes());
-  updateSizeOf(graph, start, _sizeMetric, &walk);
-  starburstLayoutAlong(walk, graph, -1.5707963267948966, 4.71238898038469, 5.0, DEFAULT_RADIUS_INCR, equalSurface,
-                       _sizeMetric);
+  updateSizeOf(graph, graph->rootNode(), weights, &walk);
+  starburstLayoutAlong(walk, graph, -HALF_PI, 3 * HALF_PI, 5.0, DEFAULT_RADIUS_INCR, equalSurface, weights);
+}
 
-  layout->setAllEdgeValue(std::vector<Coord>{}, nullptr);
-
+// Each node's position (the centre of its polygon's bounding box), size (the box, depth 1) and
+// shape; edges get no bends. Returns the number of nodes without a polygon.
+unsigned int storeExtents(const Graph* graph, const ViewProperties& view) {
+  view.layout->setAllEdgeValue(std::vector<Coord>{}, nullptr);
   unsigned int undrawn = 0;
   std::unique_ptr<Iterator<node>> nodes(graph->allNodes());
   // The polygons lie in memory in layout order, not in this order: reading a few nodes ahead
   // lets their first cache lines arrive before they are needed.
-  LookAhead ahead(nodes.get(), polygons);
+  LookAhead ahead(nodes.get(), view.polygons);
   while (!ahead.empty()) {
     const node n = ahead.pop();
     // Read in place: nothing writes the polygons before the box is taken.
-    const std::vector<Coord>& poly = polygons->getNodeValue(n);
+    const std::vector<Coord>& poly = view.polygons->getNodeValue(n);
     if (poly.empty()) {
       // Only non-finite weights leave a sector without outline: it gets no extent.
       ++undrawn;
-      layout->setNodeValue(n, Coord(0.0f, 0.0f, 0.0f));
-      size->setNodeValue(n, vlm::Size(0.0f, 0.0f, 1.0f));
-      shape->setNodeValue(n, 50);
+      view.layout->setNodeValue(n, Coord(0.0f, 0.0f, 0.0f));
+      view.size->setNodeValue(n, vlm::Size(0.0f, 0.0f, 1.0f));
+      view.shape->setNodeValue(n, 50);
       continue;
     }
     // The corners in locals rather than in two Coord in memory, whose components the loop would
@@ -568,13 +566,31 @@ bool Starburst::run() {
       if (z > maxZ) maxZ = z;
     }
     const Coord position((minX + maxX) / 2.0f, (minY + maxY) / 2.0f, (minZ + maxZ) / 2.0f);
-    vlm::Size tmpS(maxX - minX, maxY - minY, maxZ - minZ);
-    tmpS[2] = 1.0f;
-    layout->setNodeValue(n, position);
-    size->setNodeValue(n, tmpS);
-    shape->setNodeValue(n, 50);
+    vlm::Size extent(maxX - minX, maxY - minY, maxZ - minZ);
+    extent[2] = 1.0f;
+    view.layout->setNodeValue(n, position);
+    view.size->setNodeValue(n, extent);
+    view.shape->setNodeValue(n, 50);
   }
-  if (undrawn)
+  return undrawn;
+}
+
+} // namespace
+
+bool Starburst::run() {
+  if (!vlm::TreeTest::isTree(graph)) {
+    std::cout << "The graph is not a tree" << std::endl;
+    return false;
+  }
+  const RunParameters parameters = readParameters(dataSet);
+  if (!propertiesUsable(graph, parameters.weights != nullptr)) {
+    _sizeMetric = parameters.weights;
+    return false;
+  }
+  _sizeMetric = parameters.weights ? parameters.weights : graph->getProperty<DoubleProperty>(names().weights);
+  const ViewProperties view = createViewProperties(graph);
+  layOutSectors(graph, _sizeMetric, parameters.equalSurface);
+  if (const unsigned int undrawn = storeExtents(graph, view))
     vlm::warning() << RUN_SIGNATURE << ": " << undrawn
                    << " node(s) have a non-finite weight and were given no sector" << std::endl;
   return true;

@@ -8,6 +8,7 @@
 
 #include "bench/plugin/FileSystemTree.h"
 #include "host/CoordVectorProperty.h"
+#include "plugin/ViewPropertyNames.h"
 
 using namespace pluginbench;
 
@@ -72,8 +73,8 @@ double trigPairsOfRun(unsigned int n) {
   auto g = makeFileSystemTree(n, 42);
   vlm::AlgorithmContext context;
   petalonFor(g.get(), context)->run();
-  auto* polygons = g->getLocalProperty<vlm::CoordVectorProperty>("viewPolygonCoords");
-  auto* labels = g->getLocalProperty<vlm::CoordVectorProperty>("viewLabelPaths");
+  auto* polygons = g->getLocalProperty<vlm::CoordVectorProperty>(petalon::view::polygonCoords);
+  auto* labels = g->getLocalProperty<vlm::CoordVectorProperty>(petalon::view::labelPaths);
   double pairs = 0;
   for (vlm::node v : g->nodes()) {
     pairs += polygons->getNodeValue(v).size();

@@ -100,12 +100,12 @@ inline std::unique_ptr<vlm::Graph> makeChecksumTree(unsigned int n) {
 // Hash of the six output properties and the weights of every node, in node order, then of the
 // edges' bends.
 inline std::uint64_t layoutChecksum(vlm::Graph* g) {
-  auto* polygons = g->getLocalProperty<vlm::CoordVectorProperty>("viewPolygonCoords");
-  auto* labels = g->getLocalProperty<vlm::CoordVectorProperty>("viewLabelPaths");
-  auto* sizes = g->getLocalProperty<vlm::DoubleVectorProperty>("viewLabelPathsSize");
-  auto* layout = g->getLocalProperty<vlm::LayoutProperty>("viewLayout");
-  auto* extent = g->getLocalProperty<vlm::SizeProperty>("viewSize");
-  auto* shape = g->getLocalProperty<vlm::IntegerProperty>("viewShape");
+  auto* polygons = g->getLocalProperty<vlm::CoordVectorProperty>(petalon::view::polygonCoords);
+  auto* labels = g->getLocalProperty<vlm::CoordVectorProperty>(petalon::view::labelPaths);
+  auto* sizes = g->getLocalProperty<vlm::DoubleVectorProperty>(petalon::view::labelPathsSize);
+  auto* layout = g->getLocalProperty<vlm::LayoutProperty>(petalon::view::layout);
+  auto* extent = g->getLocalProperty<vlm::SizeProperty>(petalon::view::size);
+  auto* shape = g->getLocalProperty<vlm::IntegerProperty>(petalon::view::shape);
   auto* weights = g->getLocalProperty<vlm::DoubleProperty>("size");
   Fnv1a h;
   for (vlm::node n : g->nodes()) {

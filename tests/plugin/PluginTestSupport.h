@@ -10,10 +10,12 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include <numbers>
 
 #include "host/CoordVectorProperty.h"
 #include "host/DoubleVectorProperty.h"
 #include "host/Velmora.h"
+#include "plugin/ViewPropertyNames.h"
 #include "tests/support/HostTestTools.h"
 
 namespace plugintest {
@@ -82,7 +84,7 @@ inline double norm(const vlm::Coord& p) { return std::hypot(double(p[0]), double
 inline double angleOf(const vlm::Coord& p) { return std::atan2(double(p[1]), double(p[0])); }
 
 // Difference of two angles folded into (-pi, pi].
-inline double angleDiff(double a, double b) { return std::remainder(a - b, 2 * M_PI); }
+inline double angleDiff(double a, double b) { return std::remainder(a - b, 2 * std::numbers::pi); }
 
 
 // Sends std::cout to a string for the lifetime of the object.
@@ -117,12 +119,12 @@ struct NodeDrawing {
 
 inline NodeDrawing drawingOf(vlm::Graph* g, vlm::node n) {
   NodeDrawing d;
-  d.polygon = g->getLocalProperty<vlm::CoordVectorProperty>("viewPolygonCoords")->getNodeValue(n);
-  d.labelPath = g->getLocalProperty<vlm::CoordVectorProperty>("viewLabelPaths")->getNodeValue(n);
-  d.labelSizes = g->getLocalProperty<vlm::DoubleVectorProperty>("viewLabelPathsSize")->getNodeValue(n);
-  d.position = g->getLocalProperty<vlm::LayoutProperty>("viewLayout")->getNodeValue(n);
-  d.size = g->getLocalProperty<vlm::SizeProperty>("viewSize")->getNodeValue(n);
-  d.shape = g->getLocalProperty<vlm::IntegerProperty>("viewShape")->getNodeValue(n);
+  d.polygon = g->getLocalProperty<vlm::CoordVectorProperty>(petalon::view::polygonCoords)->getNodeValue(n);
+  d.labelPath = g->getLocalProperty<vlm::CoordVectorProperty>(petalon::view::labelPaths)->getNodeValue(n);
+  d.labelSizes = g->getLocalProperty<vlm::DoubleVectorProperty>(petalon::view::labelPathsSize)->getNodeValue(n);
+  d.position = g->getLocalProperty<vlm::LayoutProperty>(petalon::view::layout)->getNodeValue(n);
+  d.size = g->getLocalProperty<vlm::SizeProperty>(petalon::view::size)->getNodeValue(n);
+  d.shape = g->getLocalProperty<vlm::IntegerProperty>(petalon::view::shape)->getNodeValue(n);
   return d;
 }
 

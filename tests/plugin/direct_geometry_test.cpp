@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <numbers>
 
 #include "plugin/petalon.h"
 #include "tests/plugin/PluginTestSupport.h"
@@ -14,7 +15,7 @@ using vlm::node;
 
 namespace {
 
-constexpr double PI = 3.141592653589793;
+using std::numbers::pi;
 const double NaN = std::numeric_limits<double>::quiet_NaN();
 const double Inf = std::numeric_limits<double>::infinity();
 
@@ -24,14 +25,14 @@ TEST(SampleCount, FollowsTheFormulaWithTiesToEven) {
     unsigned int slices;
   };
   const Case cases[] = {
-      {2 * PI, 54},
-      {PI, 29},
+      {2 * pi, 54},
+      {pi, 29},
       {1.5707963267948966, 16}, // 12.5 rounds to 12
       {0.05, 4},
       {0.0, 4},
       {0.06283185307179587, 5}, // D*50/(2pi) evaluates to 0.5000000000000001
       {std::nextafter(0.06283185307179587, 0.0), 4},
-      {3 * PI / 2, 4 + 38}, // 37.5 rounds to 38
+      {3 * pi / 2, 4 + 38}, // 37.5 rounds to 38
       {-1e-300, 4},
   };
   for (const Case& c : cases) EXPECT_EQ(sectorSampleCount(c.D), c.slices) << "D = " << c.D;
@@ -63,7 +64,7 @@ TEST(SectorPolygon, SizesAndArcsForSeveralSectors) {
     double a1, a2;
     std::size_t points;
   };
-  const Case cases[] = {{0, 1.5707963267948966, 32}, {0, 0.05, 8}, {0, PI, 58}, {2.0, 2.0, 8}};
+  const Case cases[] = {{0, 1.5707963267948966, 32}, {0, 0.05, 8}, {0, pi, 58}, {2.0, 2.0, 8}};
   for (const Case& c : cases) {
     std::vector<Coord> shape;
     sectorPolygon(c.a1, c.a2, 16.0, 10.0, shape);
@@ -118,7 +119,7 @@ struct ArcCase {
 
 TEST(LabelPath, ArcCases) {
   const ArcCase cases[] = {
-      {"root circle: quarter window", -1.5707963267948966, 4.71238898038469, 5, 10, 21, PI / 4, PI / 40, 5},
+      {"root circle: quarter window", -1.5707963267948966, 4.71238898038469, 5, 10, 21, pi / 4, pi / 40, 5},
       {"whole sector, wide step", 0, 1, 16, 10, 21, 0, 0.05, 5},
       {"narrow window, lowered height", 0, 0.7, 16, 10, 7, 0, 0.7 / 6, 14.7 / 4},
       {"exactly a quarter turn is not wider", 0, 1.5707963267948966, 16, 10, 21, 0, 1.5707963267948966 / 20, 5},
@@ -228,8 +229,8 @@ TEST(LabelPath, SizesAlwaysMatchThePoints) {
 // Ring radii
 
 TEST(Radii, CircleAreaAndEqualAreaIncrement) {
-  EXPECT_DOUBLE_EQ(circleArea(1.0), PI);
-  EXPECT_EQ(circleArea(3.0), PI * 3.0 * 3.0);
+  EXPECT_DOUBLE_EQ(circleArea(1.0), pi);
+  EXPECT_EQ(circleArea(3.0), pi * 3.0 * 3.0);
   EXPECT_NEAR(computeRadiusIncr(5, 10, 16), std::sqrt(456.0) - 16, 1e-12);
   EXPECT_EQ(DEFAULT_RADIUS_INCR, 10.0);
   EXPECT_EQ(raidusSpace, 1.0);
@@ -242,7 +243,7 @@ std::vector<std::pair<double, double>> ringsOfChain(bool equalSurface) {
   updateSize(g.get(), node(0), sizes);
   starburstLayout(g.get(), node(0), -1.5707963267948966, 4.71238898038469, 5.0, DEFAULT_RADIUS_INCR, equalSurface,
                   sizes);
-  auto* polygons = g->getLocalProperty<vlm::CoordVectorProperty>("viewPolygonCoords");
+  auto* polygons = g->getLocalProperty<vlm::CoordVectorProperty>(petalon::view::polygonCoords);
   std::vector<std::pair<double, double>> rings;
   for (unsigned int i = 0; i < 4; ++i) {
     const auto& poly = polygons->getNodeValue(node(i));
@@ -266,7 +267,7 @@ TEST(Radii, EqualAreaRings) {
   for (int i = 0; i < 4; ++i) {
     EXPECT_NEAR(rings[i].first, inner, 1e-5) << "level " << i;
     EXPECT_NEAR(rings[i].second, outer, 1e-5) << "level " << i;
-    EXPECT_NEAR(PI * (outer * outer - inner * inner), 200 * PI, 1e-9);
+    EXPECT_NEAR(pi * (outer * outer - inner * inner), 200 * pi, 1e-9);
     inner = outer + 1;
     outer = std::sqrt(inner * inner + 200);
   }
@@ -276,13 +277,13 @@ TEST(Radii, EqualAreaRings) {
 // Called on its own, the layout writes nothing through a name held by another type.
 TEST(Layout, SkipsANameOfAnotherType) {
   auto g = makeGraph(2, {{0, 1}});
-  auto* intruder = g->getLocalProperty<vlm::StringProperty>("viewLabelPaths");
+  auto* intruder = g->getLocalProperty<vlm::StringProperty>(petalon::view::labelPaths);
   auto* sizes = g->getLocalProperty<vlm::DoubleProperty>("size");
   updateSize(g.get(), node(0), sizes);
   starburstLayout(g.get(), node(0), 0.0, 1.0, 5.0, 10.0, false, sizes);
   EXPECT_EQ(intruder->getNodeValue(node(1)), "");
-  EXPECT_EQ(g->getLocalProperty<vlm::CoordVectorProperty>("viewPolygonCoords")->getNodeValue(node(1)).size(), 24u);
-  EXPECT_EQ(g->getLocalProperty<vlm::DoubleVectorProperty>("viewLabelPathsSize")->getNodeValue(node(1)).size(), 21u);
+  EXPECT_EQ(g->getLocalProperty<vlm::CoordVectorProperty>(petalon::view::polygonCoords)->getNodeValue(node(1)).size(), 24u);
+  EXPECT_EQ(g->getLocalProperty<vlm::DoubleVectorProperty>(petalon::view::labelPathsSize)->getNodeValue(node(1)).size(), 21u);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -295,9 +296,9 @@ TEST(Tiling, TwoChildrenOneAndThree) {
   sizes->setNodeValue(node(2), 3.0);
   updateSize(g.get(), node(0), sizes);
   EXPECT_EQ(sizes->getNodeValue(node(0)), 4.0);
-  starburstLayout(g.get(), node(0), 0.0, PI, 5.0, 10.0, false, sizes);
-  auto* polygons = g->getLocalProperty<vlm::CoordVectorProperty>("viewPolygonCoords");
-  const double deltaAlpha = PI / 4.0;
+  starburstLayout(g.get(), node(0), 0.0, pi, 5.0, 10.0, false, sizes);
+  auto* polygons = g->getLocalProperty<vlm::CoordVectorProperty>(petalon::view::polygonCoords);
+  const double deltaAlpha = pi / 4.0;
   const double split = 1.0 * deltaAlpha + 0.0;
   std::vector<Coord> first, second;
   sectorPolygon(0.0, 0.0 + 1.0 * deltaAlpha, 16.0, 10.0, first);
@@ -317,7 +318,7 @@ TEST(Tiling, ChildrenTileTheirParentOnRandomTrees) {
       updateSize(g.get(), node(0), sizes);
       starburstLayout(g.get(), node(0), -1.5707963267948966, 4.71238898038469, 5.0, DEFAULT_RADIUS_INCR,
                       equalSurface, sizes);
-      auto* polygons = g->getLocalProperty<vlm::CoordVectorProperty>("viewPolygonCoords");
+      auto* polygons = g->getLocalProperty<vlm::CoordVectorProperty>(petalon::view::polygonCoords);
       auto startOf = [&](node n) { return angleOf(polygons->getNodeValue(n).front()); };
       auto endOf = [&](node n) {
         const auto& p = polygons->getNodeValue(n);
@@ -333,7 +334,7 @@ TEST(Tiling, ChildrenTileTheirParentOnRandomTrees) {
           EXPECT_NEAR(angleDiff(startOf(kids[k]), endOf(kids[k - 1])), 0.0, 2e-6);
         // A node's angle is its share of the whole circle, whatever the depth of its subtree.
         for (node kid : kids)
-          EXPECT_NEAR(angleDiff(endOf(kid) - startOf(kid), sizes->getNodeValue(kid) / total * 2 * PI), 0.0, 5e-6);
+          EXPECT_NEAR(angleDiff(endOf(kid) - startOf(kid), sizes->getNodeValue(kid) / total * 2 * pi), 0.0, 5e-6);
       }
     }
   }

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "plugin/petalon.h"
 #include "tests/plugin/PluginTestSupport.h"
@@ -192,11 +193,11 @@ TEST(Run, ParametersAndFallbacks) {
     return g;
   };
   auto childSpan = [](vlm::Graph* g) {
-    const auto& p = g->getLocalProperty<vlm::CoordVectorProperty>("viewPolygonCoords")->getNodeValue(node(1));
-    return std::remainder(angleOf(p[p.size() / 2 - 1]) - angleOf(p[0]), 2 * M_PI);
+    const auto& p = g->getLocalProperty<vlm::CoordVectorProperty>(petalon::view::polygonCoords)->getNodeValue(node(1));
+    return std::remainder(angleOf(p[p.size() / 2 - 1]) - angleOf(p[0]), 2 * std::numbers::pi);
   };
   auto outerRadiusOfChild = [](vlm::Graph* g) {
-    const auto& p = g->getLocalProperty<vlm::CoordVectorProperty>("viewPolygonCoords")->getNodeValue(node(1));
+    const auto& p = g->getLocalProperty<vlm::CoordVectorProperty>(petalon::view::polygonCoords)->getNodeValue(node(1));
     return norm(p[p.size() / 2]);
   };
   {
@@ -205,7 +206,7 @@ TEST(Run, ParametersAndFallbacks) {
     Starburst* algo = nullptr;
     ASSERT_TRUE(runOn(g.get(), nullptr, &algo));
     EXPECT_EQ(algo->_sizeMetric, g->getLocalProperty<vlm::DoubleProperty>("size"));
-    EXPECT_NEAR(childSpan(g.get()), M_PI, 1e-5);
+    EXPECT_NEAR(childSpan(g.get()), std::numbers::pi, 1e-5);
     EXPECT_NEAR(outerRadiusOfChild(g.get()), std::sqrt(456.0), 1e-4);
   }
   {
@@ -217,7 +218,7 @@ TEST(Run, ParametersAndFallbacks) {
     Starburst* algo = nullptr;
     ASSERT_TRUE(runOn(g.get(), &ds, &algo));
     EXPECT_EQ(algo->_sizeMetric, g->getLocalProperty<vlm::DoubleProperty>("size"));
-    EXPECT_NEAR(childSpan(g.get()), M_PI, 1e-5);
+    EXPECT_NEAR(childSpan(g.get()), std::numbers::pi, 1e-5);
     EXPECT_NEAR(outerRadiusOfChild(g.get()), 26.0, 1e-4);
   }
   {
@@ -229,7 +230,7 @@ TEST(Run, ParametersAndFallbacks) {
     Starburst* algo = nullptr;
     ASSERT_TRUE(runOn(g.get(), &ds, &algo));
     EXPECT_EQ(algo->_sizeMetric, w);
-    EXPECT_NEAR(childSpan(g.get()), M_PI / 2, 1e-5);
+    EXPECT_NEAR(childSpan(g.get()), std::numbers::pi / 2, 1e-5);
     EXPECT_EQ(w->getNodeValue(node(0)), 4.0);
     EXPECT_EQ(g->getLocalProperty<vlm::DoubleProperty>("size")->getNodeValue(node(0)), 0.0);
   }
@@ -239,13 +240,13 @@ TEST(Run, ParametersAndFallbacks) {
     ASSERT_TRUE(runOn(g.get()));
     ASSERT_TRUE(g->hasLocalProperty("size"));
     EXPECT_EQ(g->getLocalProperty<vlm::DoubleProperty>("size")->getNodeValue(node(0)), 0.00002);
-    EXPECT_NEAR(childSpan(g.get()), M_PI, 1e-5);
+    EXPECT_NEAR(childSpan(g.get()), std::numbers::pi, 1e-5);
   }
 }
 
 TEST(Run, EdgeBendsAreCleared) {
   auto g = makeGraph(3, {{0, 1}, {0, 2}});
-  auto* layout = g->getLocalProperty<vlm::LayoutProperty>("viewLayout");
+  auto* layout = g->getLocalProperty<vlm::LayoutProperty>(petalon::view::layout);
   layout->setEdgeValue(vlm::edge(0), {Coord(1, 2, 3), Coord(4, 5, 6)});
   layout->setAllEdgeValue({Coord(7, 8, 9)});
   layout->setEdgeValue(vlm::edge(1), {Coord(1, 2, 3)});
@@ -263,9 +264,9 @@ TEST(Run, SecondRunGivesTheSameDrawing) {
     ASSERT_TRUE(runOn(g.get(), &ds));
     std::vector<NodeDrawing> first;
     for (node n : g->nodes()) first.push_back(drawingOf(g.get(), n));
-    auto* polygons = g->getLocalProperty<vlm::CoordVectorProperty>("viewPolygonCoords");
+    auto* polygons = g->getLocalProperty<vlm::CoordVectorProperty>(petalon::view::polygonCoords);
     ASSERT_TRUE(runOn(g.get(), &ds));
-    EXPECT_EQ(g->getLocalProperty<vlm::CoordVectorProperty>("viewPolygonCoords"), polygons);
+    EXPECT_EQ(g->getLocalProperty<vlm::CoordVectorProperty>(petalon::view::polygonCoords), polygons);
     for (node n : g->nodes()) EXPECT_TRUE(sameDrawing(drawingOf(g.get(), n), first[n.id])) << n.id;
   }
 }
@@ -276,18 +277,18 @@ TEST(Run, WriteOrder) {
   // 0 -> {2, 1}, 2 -> {3}: children order differs from id order.
   auto g = makeGraph(4, {{0, 2}, {0, 1}, {2, 3}});
   WriteLog log;
-  for (const char* name : {"viewPolygonCoords", "viewLabelPaths"})
+  for (const char* name : {petalon::view::polygonCoords, petalon::view::labelPaths})
     g->getLocalProperty<vlm::CoordVectorProperty>(name)->addListener(&log);
-  g->getLocalProperty<vlm::DoubleVectorProperty>("viewLabelPathsSize")->addListener(&log);
-  g->getLocalProperty<vlm::LayoutProperty>("viewLayout")->addListener(&log);
-  g->getLocalProperty<vlm::SizeProperty>("viewSize")->addListener(&log);
-  g->getLocalProperty<vlm::IntegerProperty>("viewShape")->addListener(&log);
+  g->getLocalProperty<vlm::DoubleVectorProperty>(petalon::view::labelPathsSize)->addListener(&log);
+  g->getLocalProperty<vlm::LayoutProperty>(petalon::view::layout)->addListener(&log);
+  g->getLocalProperty<vlm::SizeProperty>(petalon::view::size)->addListener(&log);
+  g->getLocalProperty<vlm::IntegerProperty>(petalon::view::shape)->addListener(&log);
   ASSERT_TRUE(runOn(g.get()));
   std::vector<std::pair<std::string, unsigned int>> expected;
   for (unsigned int n : {0u, 2u, 3u, 1u})
-    for (const char* name : {"viewLabelPaths", "viewLabelPathsSize", "viewPolygonCoords"}) expected.emplace_back(name, n);
+    for (const char* name : {petalon::view::labelPaths, petalon::view::labelPathsSize, petalon::view::polygonCoords}) expected.emplace_back(name, n);
   for (unsigned int n : {0u, 1u, 2u, 3u})
-    for (const char* name : {"viewLayout", "viewSize", "viewShape"}) expected.emplace_back(name, n);
+    for (const char* name : {petalon::view::layout, petalon::view::size, petalon::view::shape}) expected.emplace_back(name, n);
   EXPECT_EQ(log.writes, expected);
 }
 
@@ -297,37 +298,37 @@ TEST(Run, LocalAndInheritedOutputProperties) {
   for (node n : root->nodes()) sub->addNode(n);
   for (vlm::edge e : root->edges()) sub->addEdge(e);
   // The ancestor holds all six outputs and the weights.
-  auto* ancestorLayout = root->getLocalProperty<vlm::LayoutProperty>("viewLayout");
-  auto* ancestorPolygons = root->getLocalProperty<vlm::CoordVectorProperty>("viewPolygonCoords");
-  root->getLocalProperty<vlm::SizeProperty>("viewSize");
-  root->getLocalProperty<vlm::IntegerProperty>("viewShape");
-  root->getLocalProperty<vlm::CoordVectorProperty>("viewLabelPaths");
-  root->getLocalProperty<vlm::DoubleVectorProperty>("viewLabelPathsSize");
+  auto* ancestorLayout = root->getLocalProperty<vlm::LayoutProperty>(petalon::view::layout);
+  auto* ancestorPolygons = root->getLocalProperty<vlm::CoordVectorProperty>(petalon::view::polygonCoords);
+  root->getLocalProperty<vlm::SizeProperty>(petalon::view::size);
+  root->getLocalProperty<vlm::IntegerProperty>(petalon::view::shape);
+  root->getLocalProperty<vlm::CoordVectorProperty>(petalon::view::labelPaths);
+  root->getLocalProperty<vlm::DoubleVectorProperty>(petalon::view::labelPathsSize);
   auto* weights = root->getLocalProperty<vlm::DoubleProperty>("size");
   weights->setNodeValue(node(1), 2.0);
   weights->setNodeValue(node(2), 2.0);
 
   ASSERT_TRUE(runOn(sub));
-  for (const char* name : {"viewPolygonCoords", "viewLayout", "viewSize", "viewShape", "viewLabelPaths",
-                           "viewLabelPathsSize"})
+  for (const char* name : {petalon::view::polygonCoords, petalon::view::layout, petalon::view::size, petalon::view::shape, petalon::view::labelPaths,
+                           petalon::view::labelPathsSize})
     EXPECT_TRUE(sub->hasLocalProperty(name)) << name;
   EXPECT_FALSE(sub->hasLocalProperty("size")); // the inherited weights are used
   EXPECT_EQ(weights->getNodeValue(node(0)), 4.0);
   EXPECT_TRUE(ancestorPolygons->getNodeValue(node(0)).empty());
   EXPECT_TRUE(ancestorLayout->getNodeValue(node(0)) == Coord(0, 0, 0));
-  EXPECT_EQ(sub->getLocalProperty<vlm::CoordVectorProperty>("viewPolygonCoords")->getNodeValue(node(0)).size(), 108u);
+  EXPECT_EQ(sub->getLocalProperty<vlm::CoordVectorProperty>(petalon::view::polygonCoords)->getNodeValue(node(0)).size(), 108u);
 
   // Local properties already there are reused, not replaced.
-  auto* localLayout = sub->getLocalProperty<vlm::LayoutProperty>("viewLayout");
+  auto* localLayout = sub->getLocalProperty<vlm::LayoutProperty>(petalon::view::layout);
   ASSERT_TRUE(runOn(sub));
-  EXPECT_EQ(sub->getLocalProperty<vlm::LayoutProperty>("viewLayout"), localLayout);
+  EXPECT_EQ(sub->getLocalProperty<vlm::LayoutProperty>(petalon::view::layout), localLayout);
 }
 
 // A name taken by a property of another type: refused up front, with one error line naming the
 // property and the type found, and nothing created or written.
 TEST(Run, WrongTypedPropertiesAreRefusedBeforeAnyWrite) {
-  const char* names[] = {"viewPolygonCoords", "viewLayout", "viewSize", "viewShape",
-                         "viewLabelPaths", "viewLabelPathsSize", "size"};
+  const char* names[] = {petalon::view::polygonCoords, petalon::view::layout, petalon::view::size, petalon::view::shape,
+                         petalon::view::labelPaths, petalon::view::labelPathsSize, "size"};
   for (const char* name : names) {
     SCOPED_TRACE(name);
     auto g = makeGraph(3, {{0, 1}, {0, 2}});
@@ -353,7 +354,7 @@ TEST(Run, WrongTypedNamesThatDoNotMatterAreIgnored) {
   // An inherited "viewLayout" of another type is shadowed by the new local one, and a "size" of
   // another type is irrelevant when "leafsize" gives the weights.
   auto root = makeGraph(2, {{0, 1}});
-  root->getLocalProperty<vlm::StringProperty>("viewLayout");
+  root->getLocalProperty<vlm::StringProperty>(petalon::view::layout);
   root->getLocalProperty<vlm::StringProperty>("size");
   vlm::Graph* sub = root->addSubGraph();
   sub->addNode(node(0));
@@ -365,7 +366,7 @@ TEST(Run, WrongTypedNamesThatDoNotMatterAreIgnored) {
   CapturedDiagnostics diagnostics;
   EXPECT_TRUE(runOn(sub, &ds));
   EXPECT_EQ(diagnostics.errorText(), "");
-  EXPECT_NE(sub->getLocalProperty<vlm::LayoutProperty>("viewLayout"), nullptr);
+  EXPECT_NE(sub->getLocalProperty<vlm::LayoutProperty>(petalon::view::layout), nullptr);
 }
 
 TEST(Run, NonFiniteWeightsEndAndLeaveThoseSectorsEmpty) {
@@ -400,11 +401,11 @@ TEST(Run, HundredThousandNodeChain) {
   vlm::DataSet ds;
   ds.set("Real surface", false);
   ASSERT_TRUE(runOn(g.get(), &ds));
-  auto* polygons = g->getLocalProperty<vlm::CoordVectorProperty>("viewPolygonCoords");
+  auto* polygons = g->getLocalProperty<vlm::CoordVectorProperty>(petalon::view::polygonCoords);
   const auto& deepest = polygons->getNodeValue(node(99999));
   ASSERT_EQ(deepest.size(), 108u); // every node of a chain spans the whole circle
   EXPECT_NEAR(norm(deepest.front()), 5.0 + 11.0 * 99999, 0.1);
-  EXPECT_EQ(g->getLocalProperty<vlm::IntegerProperty>("viewShape")->getNodeValue(node(99999)), 50);
+  EXPECT_EQ(g->getLocalProperty<vlm::IntegerProperty>(petalon::view::shape)->getNodeValue(node(99999)), 50);
 }
 
 } // namespace

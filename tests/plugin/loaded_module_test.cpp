@@ -89,9 +89,9 @@ TEST_F(LoadedModule, CheckAndRun) {
   EXPECT_EQ(message, "");
   ASSERT_TRUE(algorithm->run());
   // The outputs are the host's own property classes, whichever binary created them.
-  EXPECT_NE(dynamic_cast<vlm::CoordVectorProperty*>(g->lookupProperty("viewPolygonCoords")), nullptr);
-  EXPECT_NE(dynamic_cast<vlm::CoordVectorProperty*>(g->lookupProperty("viewLabelPaths")), nullptr);
-  EXPECT_NE(dynamic_cast<vlm::DoubleVectorProperty*>(g->lookupProperty("viewLabelPathsSize")), nullptr);
+  EXPECT_NE(dynamic_cast<vlm::CoordVectorProperty*>(g->lookupProperty(petalon::view::polygonCoords)), nullptr);
+  EXPECT_NE(dynamic_cast<vlm::CoordVectorProperty*>(g->lookupProperty(petalon::view::labelPaths)), nullptr);
+  EXPECT_NE(dynamic_cast<vlm::DoubleVectorProperty*>(g->lookupProperty(petalon::view::labelPathsSize)), nullptr);
   for (node n : g->nodes()) {
     const NodeDrawing d = drawingOf(g.get(), n);
     EXPECT_GE(d.polygon.size(), 8u);
@@ -100,6 +100,16 @@ TEST_F(LoadedModule, CheckAndRun) {
     EXPECT_EQ(d.shape, 50);
     EXPECT_EQ(d.size[2], 1.0f);
   }
+}
+
+// The names are the interface with every host: the header must keep spelling them this way.
+TEST(ViewPropertyNames, AreTheNamesHostsLookUp) {
+  EXPECT_STREQ(petalon::view::polygonCoords, "viewPolygonCoords");
+  EXPECT_STREQ(petalon::view::labelPaths, "viewLabelPaths");
+  EXPECT_STREQ(petalon::view::labelPathsSize, "viewLabelPathsSize");
+  EXPECT_STREQ(petalon::view::layout, "viewLayout");
+  EXPECT_STREQ(petalon::view::size, "viewSize");
+  EXPECT_STREQ(petalon::view::shape, "viewShape");
 }
 
 } // namespace

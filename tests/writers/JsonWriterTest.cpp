@@ -44,9 +44,9 @@ InputTree handMadeTree() {
   poly->setNodeValue(n[2], {vlm::Coord(3.0616169e-16f, -5, 0)});
   writertest::labelPaths(tree)->setNodeValue(n[2], {vlm::Coord(1, 2, 3)});
   writertest::labelSizes(tree)->setNodeValue(n[2], {0.1 + 0.2, std::nan(""), 1e300});
-  tree.graph->getLocalProperty<vlm::LayoutProperty>("viewLayout")->setNodeValue(n[3], vlm::Coord(0.3f, -0.0f, 7));
-  tree.graph->getLocalProperty<vlm::SizeProperty>("viewSize")->setNodeValue(n[3], vlm::Size(29.99f, 1e-7f, 1));
-  tree.graph->getLocalProperty<vlm::IntegerProperty>("viewShape")->setNodeValue(n[3], 50);
+  tree.graph->getLocalProperty<vlm::LayoutProperty>(petalon::view::layout)->setNodeValue(n[3], vlm::Coord(0.3f, -0.0f, 7));
+  tree.graph->getLocalProperty<vlm::SizeProperty>(petalon::view::size)->setNodeValue(n[3], vlm::Size(29.99f, 1e-7f, 1));
+  tree.graph->getLocalProperty<vlm::IntegerProperty>(petalon::view::shape)->setNodeValue(n[3], 50);
   return tree;
 }
 

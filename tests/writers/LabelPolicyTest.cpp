@@ -9,11 +9,10 @@
 #include <string_view>
 
 #include "cli/output/Picture.h"
-#include "WriterTestSupport.h"
+#include "tests/writers/WriterTestSupport.h"
 
 using namespace petalon;
 
-#ifdef PETALON_PLUGIN_PATH
 namespace {
 
 constexpr std::string_view ELLIPSIS_TEXT = "\u2026";
@@ -130,8 +129,12 @@ TEST(LabelPolicy, TableOfTreesHittingEachRule) {
     ASSERT_TRUE(label);
     const bool whole = label->text == c.name;
     EXPECT_EQ(label->shortened, !whole);
-    if (c.expect == Expect::Whole) EXPECT_TRUE(whole) << label->text;
-    if (c.expect == Expect::Shortened) EXPECT_FALSE(whole) << label->text;
+    if (c.expect == Expect::Whole) {
+      EXPECT_TRUE(whole) << label->text;
+    }
+    if (c.expect == Expect::Shortened) {
+      EXPECT_FALSE(whole) << label->text;
+    }
     if (!whole) {
       const std::string_view text = label->text;
       ASSERT_GT(text.size(), ELLIPSIS_TEXT.size());
@@ -146,7 +149,9 @@ TEST(LabelPolicy, TableOfTreesHittingEachRule) {
       EXPECT_LE(std::fabs(label->rotation), std::numbers::pi / 2 + 1e-9) << "upright";
       EXPECT_EQ(label->flipped, label->x < 0) << "reads outward on the right, inward on the left";
     }
-    if (c.kind == LabelKind::Arc) EXPECT_EQ(label->flipped, label->y > 0) << "turned round below the centre";
+    if (c.kind == LabelKind::Arc) {
+      EXPECT_EQ(label->flipped, label->y > 0) << "turned round below the centre";
+    }
   }
 }
 
@@ -208,4 +213,3 @@ TEST(LabelPolicy, ThreeCharactersAndTheEllipsisAreTheLimit) {
 }
 
 } // namespace
-#endif

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <set>
 #include <sstream>
+#include <numbers>
 
 #include "cli/output/SvgWriter.h"
 #include "tests/writers/WriterTestSupport.h"
@@ -14,7 +15,7 @@ using writertest::XmlElement;
 
 namespace {
 
-constexpr double PI = 3.141592653589793;
+using std::numbers::pi;
 
 std::string svgOf(const InputTree& tree, const PictureOptions& options = {}) {
   std::ostringstream out;
@@ -70,11 +71,11 @@ InputTree twoHalves(const std::string& topName = "top", const std::string& botto
   auto* poly = writertest::polygons(tree);
   auto* paths = writertest::labelPaths(tree);
   auto* sizes = writertest::labelSizes(tree);
-  poly->setNodeValue(vlm::node(0), sector(-PI / 2, 3 * PI / 2, 5, 10, 54));
-  poly->setNodeValue(vlm::node(1), sector(-PI, 0, 16, 10, 29));
-  poly->setNodeValue(vlm::node(2), sector(0, PI, 16, 10, 29));
-  paths->setNodeValue(vlm::node(1), arc(-3 * PI / 4, -PI / 4, 21, 21));
-  paths->setNodeValue(vlm::node(2), arc(PI / 4, 3 * PI / 4, 21, 21));
+  poly->setNodeValue(vlm::node(0), sector(-pi / 2, 3 * pi / 2, 5, 10, 54));
+  poly->setNodeValue(vlm::node(1), sector(-pi, 0, 16, 10, 29));
+  poly->setNodeValue(vlm::node(2), sector(0, pi, 16, 10, 29));
+  paths->setNodeValue(vlm::node(1), arc(-3 * pi / 4, -pi / 4, 21, 21));
+  paths->setNodeValue(vlm::node(2), arc(pi / 4, 3 * pi / 4, 21, 21));
   sizes->setNodeValue(vlm::node(1), std::vector<double>(21, 5));
   sizes->setNodeValue(vlm::node(2), std::vector<double>(21, 5));
   return tree;
@@ -106,11 +107,11 @@ TEST(SvgWriter, BranchesHaveTheirOwnHuesAndTheRootIsNeutral) {
   // Root, two first-level branches, and a child of each: four distinct fills, the child lighter.
   InputTree tree = writertest::makeTree({-1, 0, 0, 1, 2}, {"r", "a", "b", "a1", "b1"}, {2, 1, 1, 1, 1});
   auto* poly = writertest::polygons(tree);
-  poly->setNodeValue(vlm::node(0), sector(-PI / 2, 3 * PI / 2, 5, 10));
-  poly->setNodeValue(vlm::node(1), sector(-PI / 2, PI / 2, 16, 10));
-  poly->setNodeValue(vlm::node(2), sector(PI / 2, 3 * PI / 2, 16, 10));
-  poly->setNodeValue(vlm::node(3), sector(-PI / 2, PI / 2, 27, 10));
-  poly->setNodeValue(vlm::node(4), sector(PI / 2, 3 * PI / 2, 27, 10));
+  poly->setNodeValue(vlm::node(0), sector(-pi / 2, 3 * pi / 2, 5, 10));
+  poly->setNodeValue(vlm::node(1), sector(-pi / 2, pi / 2, 16, 10));
+  poly->setNodeValue(vlm::node(2), sector(pi / 2, 3 * pi / 2, 16, 10));
+  poly->setNodeValue(vlm::node(3), sector(-pi / 2, pi / 2, 27, 10));
+  poly->setNodeValue(vlm::node(4), sector(pi / 2, 3 * pi / 2, 27, 10));
   auto svg = parsed(svgOf(tree));
   ASSERT_TRUE(svg);
   const auto paths = sectors(*svg);
@@ -132,7 +133,7 @@ TEST(SvgWriter, BranchesHaveTheirOwnHuesAndTheRootIsNeutral) {
   // Outward a branch keeps roughly its hue; the two branches lie far apart on the wheel.
   const auto hue = [](const std::array<int, 3>& c) {
     const double r = c[0], g = c[1], b = c[2];
-    return std::atan2(std::sqrt(3.0) * (g - b), 2 * r - g - b) * 180 / PI;
+    return std::atan2(std::sqrt(3.0) * (g - b), 2 * r - g - b) * 180 / pi;
   };
   const auto apart = [](double x, double y) {
     const double d = std::fabs(std::fmod(x - y + 540.0, 360.0) - 180.0);
@@ -151,9 +152,9 @@ TEST(SvgWriter, BranchesHaveTheirOwnHuesAndTheRootIsNeutral) {
 TEST(SvgWriter, TooltipsShowTheFullPathAndWeight) {
   InputTree tree = writertest::makeTree({-1, 0, 1}, {"home", "docs & <stuff>", "cv.pdf"}, {3 * 1048576.0, 3 * 1048576.0, 1536});
   auto* poly = writertest::polygons(tree);
-  poly->setNodeValue(vlm::node(0), sector(-PI / 2, 3 * PI / 2, 5, 10));
-  poly->setNodeValue(vlm::node(1), sector(-PI / 2, 3 * PI / 2, 16, 10));
-  poly->setNodeValue(vlm::node(2), sector(-PI / 2, 3 * PI / 2, 27, 10));
+  poly->setNodeValue(vlm::node(0), sector(-pi / 2, 3 * pi / 2, 5, 10));
+  poly->setNodeValue(vlm::node(1), sector(-pi / 2, 3 * pi / 2, 16, 10));
+  poly->setNodeValue(vlm::node(2), sector(-pi / 2, 3 * pi / 2, 27, 10));
   {
     auto svg = parsed(svgOf(tree));
     ASSERT_TRUE(svg);
@@ -179,7 +180,7 @@ TEST(SvgWriter, DeepTooltipsKeepTheEndOfThePath) {
   }
   InputTree tree = writertest::makeTree(parents, names, std::vector<double>(400, 1));
   auto* poly = writertest::polygons(tree);
-  for (unsigned i = 0; i < 400; ++i) poly->setNodeValue(vlm::node(i), sector(-PI / 2, 3 * PI / 2, 5 + 11 * i, 10));
+  for (unsigned i = 0; i < 400; ++i) poly->setNodeValue(vlm::node(i), sector(-pi / 2, 3 * pi / 2, 5 + 11 * i, 10));
   const std::string text = svgOf(tree, {});
   auto svg = parsed(text);
   ASSERT_TRUE(svg);

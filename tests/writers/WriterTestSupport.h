@@ -18,6 +18,7 @@
 #include "cli/output/TreeIndex.h"
 #include "host/CoordVectorProperty.h"
 #include "host/DoubleVectorProperty.h"
+#include "plugin/ViewPropertyNames.h"
 
 namespace writertest {
 
@@ -43,7 +44,7 @@ inline petalon::InputTree layOut(std::string_view json, bool equalThickness = fa
 }
 
 inline vlm::CoordVectorProperty* polygons(petalon::InputTree& t) {
-  return t.graph->getLocalProperty<vlm::CoordVectorProperty>("viewPolygonCoords");
+  return t.graph->getLocalProperty<vlm::CoordVectorProperty>(petalon::view::polygonCoords);
 }
 
 // Outlines where the layout would put them for the tree's weights (taken as subtree weights):
@@ -68,10 +69,10 @@ inline void shapeLikeTheLayout(petalon::InputTree& tree) {
   }
 }
 inline vlm::CoordVectorProperty* labelPaths(petalon::InputTree& t) {
-  return t.graph->getLocalProperty<vlm::CoordVectorProperty>("viewLabelPaths");
+  return t.graph->getLocalProperty<vlm::CoordVectorProperty>(petalon::view::labelPaths);
 }
 inline vlm::DoubleVectorProperty* labelSizes(petalon::InputTree& t) {
-  return t.graph->getLocalProperty<vlm::DoubleVectorProperty>("viewLabelPathsSize");
+  return t.graph->getLocalProperty<vlm::DoubleVectorProperty>(petalon::view::labelPathsSize);
 }
 
 // An element of a parsed XML document: enough of a DOM to query what the SVG writer drew.
