@@ -4,7 +4,7 @@
 
 namespace vlm {
 
-// The host's diagnostic streams: one message per line. Both write to standard error until
+// The diagnostic streams of the library: one message per line. Both write to standard error until
 // redirected (tests redirect them to capture what is written).
 std::ostream& error();
 std::ostream& warning();
