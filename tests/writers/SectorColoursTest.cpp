@@ -7,7 +7,7 @@
 #include "cli/input/InputError.h"
 #include "cli/output/LabelPolicy.h"
 #include "cli/output/SectorColours.h"
-#include "WriterTestSupport.h"
+#include "tests/writers/WriterTestSupport.h"
 
 using namespace petalon;
 
