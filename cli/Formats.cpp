@@ -10,6 +10,7 @@
 #include "cli/input/DirectoryReader.h"
 #include "cli/input/JsonReader.h"
 #include "cli/output/HtmlWriter.h"
+#include "cli/output/CairoWriter.h"
 #include "cli/output/JsonWriter.h"
 #include "cli/output/NcduWriter.h"
 #include "cli/output/SvgWriter.h"
@@ -25,6 +26,8 @@ constexpr std::string_view PICTURE_OPTIONS[] = {"--size",      "--min-font",  "-
                                                 "--min-angle", "--no-labels", "--title"};
 // The explorer sizes itself to the window and shows every level as the user zooms.
 constexpr std::string_view EXPLORER_OPTIONS[] = {"--min-font", "--color-by", "--title"};
+constexpr std::string_view PNG_OPTIONS[] = {"--size",      "--min-font",  "--color-by", "--max-depth",
+                                            "--min-angle", "--no-labels", "--title",    "--dpi"};
 
 const Format FORMATS[] = {
     {"json", Direction::Input, {"json"}, "JSON", WEIGHTED_INPUT_OPTIONS,
@@ -48,6 +51,12 @@ const Format FORMATS[] = {
      [](std::ostream& out, const InputTree& tree, const Options& o) {
        writeHtml(out, tree, {o.picture.title, o.equalThickness, o.picture.minFontPx, o.colorBy});
      }},
+    {"png", Direction::Output, {"png"}, "PNG", PNG_OPTIONS, nullptr,
+     [](std::ostream& out, const InputTree& tree, const Options& o) { writePng(out, tree, o.picture, o.dotsPerInch); },
+     false, true},
+    {"pdf", Direction::Output, {"pdf"}, "PDF", PICTURE_OPTIONS, nullptr,
+     [](std::ostream& out, const InputTree& tree, const Options& o) { writePdf(out, tree, o.picture); },
+     false, true},
     {"json", Direction::Output, {"json"}, "JSON", {}, nullptr,
      [](std::ostream& out, const InputTree& tree, const Options&) { writeJson(out, tree); }},
     {"tsv", Direction::Output, {"tsv"}, "TSV", {}, nullptr,

@@ -33,6 +33,7 @@ struct Format {
   // An output of the input tree as read, not of the drawing: the layout is not run, and a
   // directory scan is kept entry by entry for it (InputTree::diskUsage).
   bool writesInput = false;
+  bool binary = false; // an output no terminal should be sent
 };
 
 std::span<const Format> formats();

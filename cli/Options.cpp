@@ -1,6 +1,7 @@
 #include "cli/Options.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -31,6 +32,9 @@ std::string extensionList(Direction direction) {
   for (std::size_t i = 0; i < all.size(); ++i) s += (i == 0 ? "" : i + 1 == all.size() ? " or " : ", ") + all[i];
   return s;
 }
+
+// The largest image cairo draws.
+constexpr double MAX_PNG_PIXELS = 32767;
 
 ParseResult usageError(const std::string& message) {
   ParseResult r;
@@ -64,7 +68,7 @@ CLI::Validator decimalNumber(bool nonNegative = false) {
 
 ParseResult parseCommandLine(int argc, const char* const* argv) {
   CLI::App app{"Draws a rooted weighted tree (a JSON hierarchy, a CSV/TSV table or a directory)\n"
-               "as a sunburst: SVG, the layout's data as JSON or TSV, or the tree as an ncdu export.",
+               "as a sunburst: SVG, PNG or PDF, the layout's data as JSON or TSV, or the tree as an ncdu export.",
                "petalon"};
   app.set_version_flag("--version", std::string("petalon ") + PETALON_VERSION);
   app.get_formatter()->column_width(30);
@@ -92,8 +96,8 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
       ->transform(CLI::AsSizeValue(false))
       ->type_name("BYTES");
   app.add_flag("--equal-thickness", o.equalThickness, "Rings of equal thickness (default: equal area)");
-  auto* pictureGroup = app.add_option_group("Pictures (SVG)");
-  pictureGroup->add_option("--size", o.picture.sizePx, "Width and height of the picture")
+  auto* pictureGroup = app.add_option_group("Pictures (SVG, PNG, PDF)");
+  pictureGroup->add_option("--size", o.picture.sizePx, "Width and height of the picture (points for PDF)")
       ->capture_default_str()
       ->type_name("PX")
       ->check(CLI::Range(16.0, 100000.0));
@@ -114,6 +118,10 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
       ->check(decimalNumber(true));
   pictureGroup->add_flag("--no-labels", noLabels, "Draw no labels");
   pictureGroup->add_option("--title", o.picture.title, "A title for the picture")->type_name("TEXT");
+  pictureGroup->add_option("--dpi", o.dotsPerInch, "Pixels per inch the PNG is meant for: its printed size")
+      ->capture_default_str()
+      ->type_name("DPI")
+      ->check(CLI::Range(1.0, 100000.0));
   auto* dirGroup = app.add_option_group("Directory input");
   dirGroup->add_flag("--apparent-size", o.directory.apparentSize, "File lengths instead of bytes allocated on disk");
   dirGroup->add_flag("-x,--one-file-system", o.directory.oneFileSystem, "Stay on the file system of INPUT");
@@ -204,6 +212,11 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
       r.message = std::string("petalon: --exclude-from ") + e.what() + "\n";
       return r;
     }
+
+  if (o.outputFormat->binary && o.toStdout() && ::isatty(1))
+    return usageError(std::string(o.outputFormat->label) + " is not for a terminal: give -o FILE, or redirect standard output");
+  if (o.outputFormat->name == "png" && o.picture.sizePx > MAX_PNG_PIXELS)
+    return usageError("--size: a PNG is at most " + std::to_string(int(MAX_PNG_PIXELS)) + " pixels wide");
 
   ParseResult r;
   r.options = std::move(o);

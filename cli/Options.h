@@ -23,6 +23,7 @@ struct Options {
   // "branch", "depth" or a field of the input; readers keep a field of this name as a property.
   std::string colorBy = "branch";
   PictureOptions picture; // its colorBy is the one above
+  double dotsPerInch = 96; // a PNG's physical density
   DirectoryOptions directory;
   std::string pluginPath; // empty: the module installed beside the command
   unsigned threads = 0;   // for the scan and other parallel work; 0: the cores available

@@ -6,9 +6,9 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build make pkg-config python3
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsimdjson-dev libcli11-dev
+  libsimdjson-dev libcli11-dev libcairo2-dev libfontconfig-dev libpng-dev fonts-dejavu-core
   ncdu
-  valgrind time chromium nodejs
+  valgrind time chromium nodejs poppler-utils
 )
 if [[ "${PETALON_FUZZ:-0}" == 1 ]]; then packages+=(clang libclang-rt-14-dev); fi
 

@@ -100,6 +100,14 @@ void appendXmlEscaped(std::string& out, std::string_view s) {
   appendEscaped(out, s, Ascii{}, nonCharacter);
 }
 
+void appendDrawnText(std::string& out, std::string_view s) {
+  struct Ascii {
+    bool operator()(unsigned char c) const { return c < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
+    void operator()(unsigned char, std::string& o) const { o += REPLACEMENT; }
+  };
+  appendEscaped(out, s, Ascii{}, [](std::string_view) { return false; });
+}
+
 void appendJsonEscaped(std::string& out, std::string_view s) {
   struct Ascii {
     bool operator()(unsigned char c) const { return c == '"' || c == '\\' || c < 0x20; }

@@ -9,6 +9,9 @@ namespace petalon {
 // Appends s as XML character data (fit for element content and quoted attributes): & < > " are
 // escaped, bytes that are not valid UTF-8 and characters XML forbids become U+FFFD.
 void appendXmlEscaped(std::string& out, std::string_view s);
+// Appends s as text to draw: valid UTF-8, with invalid bytes and control characters (other than
+// tab and line ends) as U+FFFD, as the SVG shows them.
+void appendDrawnText(std::string& out, std::string_view s);
 // Appends s as the inside of a JSON string: quote, backslash and control characters escaped,
 // invalid UTF-8 replaced by U+FFFD (one per maximal invalid sequence).
 void appendJsonEscaped(std::string& out, std::string_view s);

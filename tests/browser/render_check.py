@@ -4,9 +4,12 @@
 Checks: the centre of the picture shows the background, a point inside the root's ring has the
 root's fill and a point inside the widest first-level sector has that sector's fill. The
 expected colours and places are read from the SVG itself. Exits 77 (skip) without Chromium.
+With --petalon the command also draws the same tree as PNG and as PDF (rendered by pdftoppm),
+and each must pass the same probes as the SVG and carry about as much label ink inside that
+sector as Chromium's rendering of the SVG does.
 
   render_check.py --svg FILE.svg --work-dir DIR
-  render_check.py --petalon EXE --input TREE.json --work-dir DIR   (draws the SVG first)
+  render_check.py --petalon EXE --input TREE.json --work-dir DIR   (draws SVG, PNG and PDF first)
 """
 import argparse
 import math
@@ -135,6 +138,36 @@ def render(svg, png):
         fail("chromium failed (status %d):\n%s" % (done.returncode, done.stdout.decode(errors="replace")))
 
 
+def run_petalon(petalon, tree, output):
+    done = subprocess.run([petalon, tree, "-o", output], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    if done.returncode != 0:
+        fail("petalon failed:\n" + done.stdout.decode(errors="replace"))
+
+
+def render_pdf(pdf, png):
+    """The PDF's page as a PNG at 72 dpi: one pixel per point, as the SVG's pixels."""
+    tool = shutil.which("pdftoppm")
+    if not tool:
+        fail("pdftoppm is not installed (poppler-utils; scripts/install-deps.sh installs it)")
+    done = subprocess.run([tool, "-r", "72", "-png", "-singlefile", pdf, png[:-len(".png")]],
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    if done.returncode != 0 or not os.path.exists(png):
+        fail("pdftoppm failed:\n" + done.stdout.decode(errors="replace"))
+
+
+def dark_pixels(image, box, polygon):
+    """How many pixels whose centres lie inside the polygon (view-box units) are dark: text."""
+    width, height, pixels = image
+    scale = width / box[2]
+    xs, ys = [x for x, _ in polygon], [y for _, y in polygon]
+    count = 0
+    for py in range(max(0, int((min(ys) - box[1]) * scale)), min(height, int((max(ys) - box[1]) * scale) + 1)):
+        for px in range(max(0, int((min(xs) - box[0]) * scale)), min(width, int((max(xs) - box[0]) * scale) + 1)):
+            if max(pixels[py][px]) < 110 and inside((box[0] + (px + 0.5) / scale, box[1] + (py + 0.5) / scale), polygon):
+                count += 1
+    return count
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--svg")
@@ -144,11 +177,19 @@ def main():
     args = parser.parse_args()
     os.makedirs(args.work_dir, exist_ok=True)
     svg = args.svg
+    images = []  # (what, PNG file) besides Chromium's screenshot
     if args.petalon:
         svg = os.path.join(args.work_dir, "example.svg")
-        done = subprocess.run([args.petalon, args.input, "-o", svg], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-        if done.returncode != 0:
-            fail("petalon failed:\n" + done.stdout.decode(errors="replace"))
+        run_petalon(args.petalon, args.input, svg)
+        png = os.path.join(args.work_dir, "example.png")
+        run_petalon(args.petalon, args.input, png)
+        pdf = os.path.join(args.work_dir, "example.pdf")
+        run_petalon(args.petalon, args.input, pdf)
+        page = os.path.join(args.work_dir, "example-pdf.png")
+        if os.path.exists(page):
+            os.remove(page)
+        render_pdf(pdf, page)
+        images = [("PNG", png), ("PDF page", page)]
     if not svg:
         parser.error("give --svg or --petalon with --input")
 
@@ -167,39 +208,41 @@ def main():
     if not sectors:
         fail("no sectors in " + svg)
 
-    png = os.path.join(args.work_dir, "screenshot.png")
-    if os.path.exists(png):
-        os.remove(png)
-    render(svg, png)
-    width, height, pixels = decode_png(png)
-    scale = width / box[2]
+    screenshot = os.path.join(args.work_dir, "screenshot.png")
+    if os.path.exists(screenshot):
+        os.remove(screenshot)
+    render(svg, screenshot)
+    probes = choose_probes(sectors)
+    labelled = check_image("Chromium's SVG", decode_png(screenshot), box, background, probes)
+    if images and labelled < 20:
+        fail("Chromium's SVG shows no label in the widest first-level sector (%d dark pixels)" % labelled)
+    size = round(float(root.get("width", WINDOW)))
+    for what, path in images:
+        image = decode_png(path)
+        if (image[0], image[1]) != (size, size):
+            fail("%s is %dx%d, the SVG %dx%d" % (what, image[0], image[1], size, size))
+        ink = check_image(what, image, box, background, probes)
+        # The sector's name is drawn as in the SVG: about as much dark ink in the same place.
+        if not 0.5 * labelled <= ink <= 2 * labelled:
+            fail("%s has %d dark label pixels in the widest first-level sector, Chromium's SVG %d"
+                 % (what, ink, labelled))
+        print("ok: %s has %d dark label pixels there (SVG %d)" % (what, ink, labelled))
+    print("all pixel checks passed (%s)" % ", ".join([screenshot] + [p for _, p in images]))
 
-    def pixel(x, y):
-        px, py = int((x - box[0]) * scale), int((y - box[1]) * scale)
-        if not (0 <= px < width and 0 <= py < height):
-            fail("point (%g, %g) falls outside the %dx%d screenshot" % (x, y, width, height))
-        return pixels[py][px]
 
-    def expect(what, point, colour):
-        got = pixel(*point)
-        if any(abs(a - b) > TOLERANCE for a, b in zip(got, colour)):
-            fail("%s at (%.2f, %.2f): expected #%02x%02x%02x, the screenshot has #%02x%02x%02x"
-                 % ((what,) + point + colour + got))
-        print("ok: %s at (%.2f, %.2f) is #%02x%02x%02x" % ((what,) + point + got))
-
+def choose_probes(sectors):
+    """Points to probe, with the colour each must have: the root's ring and the widest
+    first-level sector (clear of its label), and that sector's outline for the label check."""
     # The root is drawn first; its ring lies between the smallest and largest radius of its outline.
     root_points, root_fill = sectors[0]
     radii = [math.hypot(x, y) for x, y in root_points]
     inner, outer = min(radii), max(radii)
-    if background is not None:
-        expect("centre (background)", (0.0, 0.0), background)
     # Upper right: away from the root's label, which runs along the bottom of its ring.
     angle = -math.pi / 2 + 0.6
     mid = (inner + outer) / 2
-    point = (mid * math.cos(angle), mid * math.sin(angle))
-    if not inside(point, root_points):
+    root_point = (mid * math.cos(angle), mid * math.sin(angle))
+    if not inside(root_point, root_points):
         fail("the root's outline does not contain its own ring")
-    expect("root ring", point, root_fill)
 
     # The widest sector of the first ring outside the root's.
     best = None
@@ -226,8 +269,33 @@ def main():
         fail("the chosen point is not inside the first-level sector")
     if fill == root_fill:
         fail("a first-level sector has the root's colour")
+    return {"root": (root_point, root_fill), "first": (point, fill, points)}
+
+
+def check_image(what, image, box, background, probes):
+    """Checks the probes in one rendering; returns the dark pixels in the first-level sector."""
+    width, height, pixels = image
+    scale = width / box[2]
+
+    def pixel(x, y):
+        px, py = int((x - box[0]) * scale), int((y - box[1]) * scale)
+        if not (0 <= px < width and 0 <= py < height):
+            fail("%s: point (%g, %g) falls outside the %dx%d picture" % (what, x, y, width, height))
+        return pixels[py][px]
+
+    def expect(name, point, colour):
+        got = pixel(*point)
+        if any(abs(a - b) > TOLERANCE for a, b in zip(got, colour)):
+            fail("%s: %s at (%.2f, %.2f): expected #%02x%02x%02x, found #%02x%02x%02x"
+                 % ((what, name) + point + colour + got))
+        print("ok: %s: %s at (%.2f, %.2f) is #%02x%02x%02x" % ((what, name) + point + got))
+
+    if background is not None:
+        expect("centre (background)", (0.0, 0.0), background)
+    expect("root ring", *probes["root"])
+    point, fill, outline = probes["first"]
     expect("first-level sector", point, fill)
-    print("all pixel checks passed (%dx%d screenshot: %s)" % (width, height, png))
+    return dark_pixels(image, box, outline)
 
 
 if __name__ == "__main__":

@@ -114,8 +114,10 @@ TEST_F(CommandTest, HelpVersionAndUsageErrors) {
       {{}, "INPUT"},
       {{in, "--bogus"}, "--bogus"},
       {{in, "--input-format", "xml"}, "--input-format"},
-      {{in, "--format", "png"}, "--format"},
-      {{in, "-o", (dir / "t.png").string()}, "t.png"},
+      {{in, "--format", "gif"}, "--format"},
+      {{in, "-o", (dir / "t.gif").string()}, "t.gif"},
+      {{in, "--dpi", "300", "-o", (dir / "t.pdf").string()}, "--dpi applies only to PNG"},
+      {{in, "--size", "40000", "-o", (dir / "t.png").string()}, "--size: a PNG is at most 32767"},
       {{in, "--max-depth", "-1"}, "--max-depth"},
       {{in, "--min-angle", "nan"}, "--min-angle: expected a decimal number"},
       {{in, "--min-angle", "0x1p-3"}, "--min-angle: expected a decimal number"},
@@ -259,6 +261,45 @@ TEST_F(CommandTest, BadInputFailsCleanly) {
     EXPECT_EQ(leftovers({c.name, "out.svg"}), std::vector<std::string>{}) << c.name;
     fs::remove(in);
   }
+}
+
+TEST_F(CommandTest, PicturesAsPngAndPdf) {
+  const fs::path json = file("t.json", SMALL_JSON);
+  const auto bigEndian = [](const std::string& s, std::size_t at) {
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(s[at + i]);
+    return v;
+  };
+  const std::string PNG_START("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+
+  Outcome a = run({json, "-o", (dir / "a.PNG").string()});
+  ASSERT_EQ(a.status, 0) << a.err;
+  const std::string png = slurp(dir / "a.PNG");
+  ASSERT_EQ(png.substr(0, 16), PNG_START);
+  EXPECT_EQ(bigEndian(png, 16), 800u); // --size's default
+  EXPECT_EQ(png.substr(37, 4), "pHYs");
+  EXPECT_EQ(bigEndian(png, 41), 3780u); // 96 dpi
+
+  Outcome b = run({json, "--format", "png", "--size", "120", "--dpi", "300"}); // to standard output
+  ASSERT_EQ(b.status, 0) << b.err;
+  ASSERT_EQ(b.out.substr(0, 16), PNG_START);
+  EXPECT_EQ(bigEndian(b.out, 16), 120u);
+  EXPECT_EQ(bigEndian(b.out, 41), 11811u);
+
+  Outcome c = run({json, "--format", "pdf", "--size", "300", "--title", "T", "-o", (dir / "c.out").string()});
+  ASSERT_EQ(c.status, 0) << c.err;
+  const std::string pdf = slurp(dir / "c.out");
+  EXPECT_EQ(pdf.rfind("%PDF-", 0), 0u);
+  EXPECT_NE(pdf.find("/MediaBox [ 0 0 300 300 ]"), std::string::npos);
+
+  // A destination that fills up is named, and nothing is left behind.
+  Outcome d = run({json, "--format", "pdf", "-o", "/dev/full"});
+  EXPECT_EQ(d.status, 1);
+  EXPECT_NE(d.err.find("/dev/full"), std::string::npos) << d.err;
+
+  auto rest = leftovers({"t.json"});
+  std::sort(rest.begin(), rest.end());
+  EXPECT_EQ(rest, (std::vector<std::string>{"a.PNG", "c.out"}));
 }
 
 TEST_F(CommandTest, UnusableOutputOrPluginFailsCleanly) {
