@@ -9,7 +9,8 @@ if ! command -v valgrind >/dev/null 2>&1; then
 fi
 petalon=$1 examples=$2 out=$3
 mkdir -p "$out"
-for run in "filesystem.json example.svg" "budget.csv example.json --weight amount" "filesystem.json example.tsv"; do
+for run in "filesystem.json example.svg" "filesystem.json example.png" "budget.csv example.pdf --weight amount" \
+  "budget.csv example.json --weight amount" "filesystem.json example.tsv"; do
   set -- $run
   input=$1 output=$2
   shift 2
