@@ -12,10 +12,10 @@ namespace petalon {
 
 namespace {
 
-// The colours the SVG writer gives the same things.
+// The colours the SVG writer gives the same things (labels carry their own).
 constexpr Rgb BACKGROUND{0xff, 0xff, 0xff};
 constexpr Rgb SEPARATOR{0xff, 0xff, 0xff};
-constexpr Rgb TEXT{0x1f, 0x1f, 0x1f};
+constexpr Rgb TEXT = DARK_TEXT;
 constexpr Rgb TOTAL_TEXT{0x44, 0x44, 0x44};
 constexpr Rgb CAPTION_TEXT{0x59, 0x59, 0x59};
 // Sectors of one colour filled as one path, at most: cairo's cost per outline grows on long paths.
@@ -86,18 +86,18 @@ void drawLabels(cairo_t* cr, const Picture& picture, const PictureFont& regular,
     switch (label.kind) {
     case LabelKind::Arc:
       regular.use(cr, size);
-      setColour(cr, TEXT);
+      setColour(cr, label.colour);
       showTextOnArc(cr, label.text, label.radius, label.flipped ? label.endAngle : label.startAngle,
                     label.flipped ? label.startAngle : label.endAngle);
       break;
     case LabelKind::Radial:
       regular.use(cr, size);
-      setColour(cr, TEXT);
+      setColour(cr, label.colour);
       showTurnedText(cr, label.text, label.x, label.y, label.rotation);
       break;
     case LabelKind::Centre:
       bold.use(cr, size);
-      setColour(cr, TEXT);
+      setColour(cr, label.colour);
       showTurnedText(cr, label.text, label.x, label.y, 0);
       break;
     case LabelKind::CentreTotal:
