@@ -604,9 +604,10 @@
     }
     if (tree.depth[v] !== k || !(a >= tree.a0[v] && a <= tree.a1[v])) return -1;
     G.screenSpan(map, tree.a0[v], tree.a1[v], span);
-    // Undrawn: too small, or itself or an ancestor collapsed mid-transition.
+    // Undrawn: too small, or below a sector too small (as gather() decides).
     if (!G.visible(span[1] - span[0], rings.outer[k])) return -1;
     for (let p = tree.parent[v]; p >= walkRoot && p >= 0; p = tree.parent[p]) {
+      if (transition && (aboveFocus(p, focusNode) || aboveFocus(p, transition.fromNode))) continue;
       G.screenSpan(map, tree.a0[p], tree.a1[p], span);
       const ro = rings.outer[tree.depth[p]];
       if (ro > rings.inner[tree.depth[p]] && !G.visible(span[1] - span[0], ro)) return -1;
@@ -686,7 +687,7 @@
       const li = document.createElement("li");
       if (v < 0) {
         li.textContent = G.ELLIPSIS;
-        li.title = chain.length - MAX_CRUMBS + 1 + " levels";
+        li.title = chain.length - 3 - (MAX_CRUMBS - 4) + " levels";
         return li;
       }
       const a = document.createElement("a");
