@@ -1,10 +1,12 @@
 #include "cli/input/DirectoryReader.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "cli/input/DirectoryScan.h"
@@ -26,18 +28,21 @@ void printProgress(std::ostream& out, const ScanProgress& p, bool apparent) {
 }
 
 // Turns the scan into the graph, folder by folder in name order, warning about what could not
-// be read on the way. Without keep, each folder's entries are freed once its nodes exist.
+// be read on the way.
 class TreeBuilder {
 public:
   TreeBuilder(InputTree& tree, bool apparent, std::ostream& warnings) : tree(tree), apparent(apparent), warnings(warnings) {}
 
   void build(const DiskUsage& usage) {
-    const std::uint64_t estimate = usage.entryCount + usage.folderCount;
-    if (estimate < vlm::INVALID_ID) tree.graph->reserve(static_cast<unsigned int>(estimate), static_cast<unsigned int>(estimate));
+    // Every node exists before the first value is set, so that the name and weight stores are
+    // sized once to the node count instead of doubling past it (about 40 MB less at 10^6 nodes).
+    const std::size_t count = countNodes(usage);
+    if (count >= vlm::INVALID_ID) throw std::length_error(usage.rootName + ": too many entries for one tree");
+    tree.graph->reserve(static_cast<unsigned int>(count), static_cast<unsigned int>(count));
+    for (std::size_t i = 0; i < count; ++i) tree.graph->addNode();
+    next = 0;
 
-    const vlm::node top = tree.graph->addNode();
-    tree.names->setNodeValue(top, usage.rootName);
-    tree.weights->setNodeValue(top, static_cast<double>(usage.root.bytes(apparent)));
+    const vlm::node top = newNode(vlm::node(), usage.rootName, usage.root.bytes(apparent));
     const std::string rootPath = usage.rootName == "/" ? "" : usage.rootName;
     warnAbout(usage.root, usage.rootName);
     std::vector<Frame> stack;
@@ -47,14 +52,12 @@ public:
       Frame f = std::move(stack.back());
       stack.pop_back();
       const DiskFolder& folder = *f.folder;
-      bool visible = false;
-      for (const DiskEntry& e : folder.entries) visible |= e.counted();
-      if (visible && f.ownBytes > 0) addChild(f.node, OWN_BLOCKS_NAME, f.ownBytes);
+      if (hasOwnLeaf(folder, f.ownBytes)) newNode(f.node, OWN_BLOCKS_NAME, f.ownBytes);
       for (const DiskEntry& e : folder.entries) {
         const std::string_view name = folder.nameOf(e);
         if (e.failure != EntryFailure::None || e.has(entry_flag::REPEATED)) warnAbout(e, f.path + '/' + std::string(name));
         if (!e.counted()) continue;
-        const vlm::node n = addChild(f.node, name, e.bytes(apparent));
+        const vlm::node n = newNode(f.node, name, e.bytes(apparent));
         if (e.folder) children.push_back({e.folder, n, f.path + '/' + std::string(name), e.bytes(apparent)});
       }
       std::move(children.rbegin(), children.rend(), std::back_inserter(stack));
@@ -70,9 +73,32 @@ private:
     std::uint64_t ownBytes;
   };
 
-  vlm::node addChild(vlm::node parent, std::string_view name, std::uint64_t bytes) {
-    const vlm::node n = tree.graph->addNode();
-    tree.graph->addEdge(parent, n);
+  // A folder's own blocks are a leaf when it has other leaves beside them.
+  static bool hasOwnLeaf(const DiskFolder& folder, std::uint64_t ownBytes) {
+    return ownBytes > 0 && std::any_of(folder.entries.begin(), folder.entries.end(), [](const DiskEntry& e) { return e.counted(); });
+  }
+
+  std::size_t countNodes(const DiskUsage& usage) const {
+    std::size_t count = 1;
+    std::vector<std::pair<const DiskFolder*, std::uint64_t>> stack;
+    if (usage.root.folder) stack.emplace_back(usage.root.folder, usage.root.bytes(apparent));
+    while (!stack.empty()) {
+      const auto [folder, ownBytes] = stack.back();
+      stack.pop_back();
+      count += hasOwnLeaf(*folder, ownBytes);
+      for (const DiskEntry& e : folder->entries) {
+        if (!e.counted()) continue;
+        ++count;
+        if (e.folder) stack.emplace_back(e.folder, e.bytes(apparent));
+      }
+    }
+    return count;
+  }
+
+  // The next of the nodes made in advance, in the order the walk meets them.
+  vlm::node newNode(vlm::node parent, std::string_view name, std::uint64_t bytes) {
+    const vlm::node n(next++);
+    if (parent.isValid()) tree.graph->addEdge(parent, n);
     tree.names->setNodeValue(n, std::string(name));
     tree.weights->setNodeValue(n, static_cast<double>(bytes));
     return n;
@@ -96,6 +122,7 @@ private:
   InputTree& tree;
   bool apparent;
   std::ostream& warnings;
+  unsigned int next = 0;
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <malloc.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -515,6 +516,9 @@ unsigned availableCores() {
 DiskUsage scanDirectory(const std::string& path, const ScanOptions& options) {
   DiskUsage usage;
   Scan(options, usage).run(path);
+  // What the threads allocated and freed (their scratch, the claimed folders) stays in their own
+  // pools, out of reach of the single-threaded work that follows: give it back.
+  ::malloc_trim(0);
   return usage;
 }
 
