@@ -3,7 +3,11 @@
 # same random tree, alternating, several runs, medians of wall time and peak RSS; plus the time
 # of JSON output and, with --dir, the directory scan against `du -s`.
 #
-#   bench/compare-d3/run.sh [--build DIR] [--runs N] [--nodes N] [--tree FILE] [--dir FOLDER]
+#   bench/compare-d3/run.sh [--build DIR] [--runs N] [--nodes N] [--shape random|wide|deep|...]
+#                           [--tree FILE] [--min-angle RADIANS] [--cpus LIST] [--dir FOLDER]
+#
+# --min-angle is handed to petalon (0 draws every sector, as the d3 pipeline does); --cpus runs
+# every measured command under `taskset -c LIST` (e.g. 0,1 for two cores).
 #
 # Needs node/npm (the d3 packages are installed with `npm ci` from the lockfile beside this
 # script into a scratch folder), python3 and /usr/bin/time. PEER points at the folder holding
@@ -11,14 +15,18 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-build=$root/build runs=5 nodes=1000000 tree="" dir=""
+build=$root/build runs=5 nodes=1000000 shape=random tree="" dir="" cpus=""
+petalon_args=()
 peer=${PEER:-/work/shared/peer}
 while [[ $# -gt 0 ]]; do
   case $1 in
     --build) build=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --nodes) nodes=$2; shift 2 ;;
+    --shape) shape=$2; shift 2 ;;
     --tree) tree=$2; shift 2 ;;
+    --min-angle) petalon_args+=(--min-angle "$2"); shift 2 ;;
+    --cpus) cpus=$2; shift 2 ;;
     --dir) dir=$2; shift 2 ;;
     *) echo "unknown argument $1" >&2; exit 2 ;;
   esac
@@ -33,23 +41,26 @@ cp "$here/package.json" "$here/package-lock.json" "$peer/d3/pipeline.mjs" "$scra
 
 if [[ -z $tree ]]; then
   tree=$scratch/tree.json
-  python3 "$peer/gen_tree.py" --nodes "$nodes" --seed 1 --shape random --out "$tree"
+  python3 "$peer/gen_tree.py" --nodes "$nodes" --seed 1 --shape "$shape" --out "$tree"
 fi
-echo "tree: $tree ($(du -h "$tree" | cut -f1)), $runs runs each, alternating"
+pin=()
+[[ -z $cpus ]] || pin=(taskset -c "$cpus")
+echo "tree: $tree ($(du -h "$tree" | cut -f1)), $runs runs each, alternating${cpus:+, on cpus $cpus}" \
+     "${petalon_args[*]:+(petalon ${petalon_args[*]})}; load average $(cut -d' ' -f1-3 /proc/loadavg)"
 
 # Appends "seconds kilobytes" of one command to a file.
 measure() {
   local into=$1; shift
-  /usr/bin/time -f "%e %M" -o "$scratch/time.txt" "$@" >/dev/null 2>"$scratch/stderr.txt" ||
+  /usr/bin/time -f "%e %M" -o "$scratch/time.txt" "${pin[@]}" "$@" >/dev/null 2>"$scratch/stderr.txt" ||
     { cat "$scratch/stderr.txt" >&2; exit 1; }
   cat "$scratch/time.txt" >>"$into"
 }
 for ((i = 1; i <= runs; i++)); do
-  measure "$scratch/petalon.txt" "$petalon" "$tree" -o "$scratch/petalon.svg"
+  measure "$scratch/petalon.txt" "$petalon" "$tree" -o "$scratch/petalon.svg" "${petalon_args[@]}"
   measure "$scratch/d3.txt" node "$scratch/pipeline.mjs" "$tree" --out "$scratch/d3.svg"
   measure "$scratch/petalon-json.txt" "$petalon" "$tree" -o "$scratch/petalon.json"
 done
-"$petalon" "$tree" -o "$scratch/petalon.svg" --timings 2>"$scratch/phases.txt"
+"${pin[@]}" "$petalon" "$tree" -o "$scratch/petalon.svg" "${petalon_args[@]}" --timings 2>"$scratch/phases.txt"
 
 python3 - "$scratch" <<'PY'
 import statistics, sys
