@@ -13,6 +13,7 @@
 #include "cli/output/CairoWriter.h"
 #include "cli/output/JsonWriter.h"
 #include "cli/output/NcduWriter.h"
+#include "cli/output/OrderedChunks.h"
 #include "cli/output/SvgWriter.h"
 #include "cli/output/TsvWriter.h"
 
@@ -58,9 +59,9 @@ const Format FORMATS[] = {
      [](std::ostream& out, const InputTree& tree, const Options& o) { writePdf(out, tree, o.picture); },
      false, true},
     {"json", Direction::Output, {"json"}, "JSON", {}, nullptr,
-     [](std::ostream& out, const InputTree& tree, const Options&) { writeJson(out, tree); }},
+     [](std::ostream& out, const InputTree& tree, const Options& o) { writeJson(out, tree, threadsToUse(o.threads)); }},
     {"tsv", Direction::Output, {"tsv"}, "TSV", {}, nullptr,
-     [](std::ostream& out, const InputTree& tree, const Options&) { writeTsv(out, tree); }},
+     [](std::ostream& out, const InputTree& tree, const Options& o) { writeTsv(out, tree, threadsToUse(o.threads)); }},
     {"ncdu", Direction::Output, {"ncdu.json", "ncdu"}, "ncdu export", {}, nullptr,
      [](std::ostream& out, const InputTree& tree, const Options&) { writeNcdu(out, tree); }, true},
 };

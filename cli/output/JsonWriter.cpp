@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/output/NumberFormat.h"
+#include "cli/output/OrderedChunks.h"
 #include "cli/output/OutputBuffer.h"
 #include "cli/output/TextEscape.h"
 #include "cli/output/TreeIndex.h"
@@ -65,74 +66,79 @@ void putNumbers(OutputBuffer& ob, const std::vector<double>& values) {
 
 } // namespace
 
-void writeJson(std::ostream& out, const InputTree& tree) {
+void writeJson(std::ostream& out, const InputTree& tree, unsigned threads) {
   static const std::vector<vlm::Coord> NO_POINTS;
   static const std::vector<double> NO_NUMBERS;
   const vlm::Graph& graph = *tree.graph;
   const TreeIndex index(graph);
   const auto [polygons, labelPaths, labelSizes, layout, size, shape] = LayoutResult(graph);
+  const std::vector<vlm::node>& nodes = graph.nodes();
+
+  const auto writeNodes = [&](std::size_t begin, std::size_t end, OutputBuffer& ob) {
+    std::string name;
+    for (std::size_t i = begin; i < end; ++i) {
+      const vlm::node n = nodes[i];
+      putLiteral(ob, i == 0 ? "\n{\"id\":" : ",\n{\"id\":");
+      char* p = ob.reserve(3 * MAX_NUMBER_CHARS + 64);
+      p = formatUnsigned(p, n.id);
+      ob.commit(p);
+
+      putLiteral(ob, ",\"name\":\"");
+      name.clear();
+      if (tree.names) appendJsonEscaped(name, tree.names->getNodeValue(n));
+      ob << std::string_view(name);
+
+      p = ob.reserve(3 * MAX_NUMBER_CHARS + 64);
+      p = put(p, "\",\"parent\":");
+      const std::uint32_t parent = index.parent(n.id);
+      if (parent == TreeIndex::NONE) {
+        p = put(p, "null");
+      } else {
+        p = formatUnsigned(p, parent);
+      }
+      p = put(p, ",\"depth\":");
+      p = formatUnsigned(p, index.depth(n.id));
+      p = put(p, ",\"weight\":");
+      if (tree.weights) {
+        p = formatJsonNumber(p, tree.weights->getNodeValue(n));
+      } else {
+        p = put(p, "null");
+      }
+      ob.commit(put(p, ",\"polygon\":"));
+      putPoints(ob, polygons ? polygons->getNodeValue(n) : NO_POINTS);
+      putLiteral(ob, ",\"labelPath\":");
+      putPoints(ob, labelPaths ? labelPaths->getNodeValue(n) : NO_POINTS);
+      putLiteral(ob, ",\"labelSizes\":");
+      putNumbers(ob, labelSizes ? labelSizes->getNodeValue(n) : NO_NUMBERS);
+
+      p = ob.reserve(8 * MAX_NUMBER_CHARS + 64);
+      p = put(p, ",\"position\":");
+      if (layout) {
+        p = putTriple(p, layout->getNodeValue(n));
+      } else {
+        p = put(p, "null");
+      }
+      p = put(p, ",\"size\":");
+      if (size) {
+        p = putTriple(p, size->getNodeValue(n));
+      } else {
+        p = put(p, "null");
+      }
+      p = put(p, ",\"shape\":");
+      if (shape) {
+        p = formatInteger(p, shape->getNodeValue(n));
+      } else {
+        p = put(p, "null");
+      }
+      *p++ = '}';
+      ob.commit(p);
+    }
+  };
 
   OutputBuffer ob(out);
   putLiteral(ob, "{\"nodes\": [");
-  bool first = true;
-  std::string name;
-  for (vlm::node n : graph.nodes()) {
-    putLiteral(ob, first ? "\n{\"id\":" : ",\n{\"id\":");
-    first = false;
-    char* p = ob.reserve(3 * MAX_NUMBER_CHARS + 64);
-    p = formatUnsigned(p, n.id);
-    ob.commit(p);
-
-    putLiteral(ob, ",\"name\":\"");
-    name.clear();
-    if (tree.names) appendJsonEscaped(name, tree.names->getNodeValue(n));
-    ob << std::string_view(name);
-
-    p = ob.reserve(3 * MAX_NUMBER_CHARS + 64);
-    p = put(p, "\",\"parent\":");
-    const std::uint32_t parent = index.parent(n.id);
-    if (parent == TreeIndex::NONE) {
-      p = put(p, "null");
-    } else {
-      p = formatUnsigned(p, parent);
-    }
-    p = put(p, ",\"depth\":");
-    p = formatUnsigned(p, index.depth(n.id));
-    p = put(p, ",\"weight\":");
-    if (tree.weights) {
-      p = formatJsonNumber(p, tree.weights->getNodeValue(n));
-    } else {
-      p = put(p, "null");
-    }
-    ob.commit(put(p, ",\"polygon\":"));
-    putPoints(ob, polygons ? polygons->getNodeValue(n) : NO_POINTS);
-    putLiteral(ob, ",\"labelPath\":");
-    putPoints(ob, labelPaths ? labelPaths->getNodeValue(n) : NO_POINTS);
-    putLiteral(ob, ",\"labelSizes\":");
-    putNumbers(ob, labelSizes ? labelSizes->getNodeValue(n) : NO_NUMBERS);
-
-    p = ob.reserve(8 * MAX_NUMBER_CHARS + 64);
-    p = put(p, ",\"position\":");
-    if (layout) {
-      p = putTriple(p, layout->getNodeValue(n));
-    } else {
-      p = put(p, "null");
-    }
-    p = put(p, ",\"size\":");
-    if (size) {
-      p = putTriple(p, size->getNodeValue(n));
-    } else {
-      p = put(p, "null");
-    }
-    p = put(p, ",\"shape\":");
-    if (shape) {
-      p = formatInteger(p, shape->getNodeValue(n));
-    } else {
-      p = put(p, "null");
-    }
-    *p++ = '}';
-    ob.commit(p);
-  }
+  // About half a megabyte of text a chunk.
+  formatInOrder(nodes.size(), 1024, threads, writeNodes, ob);
   putLiteral(ob, "\n]}\n");
   ob.flush();
 }

@@ -6,7 +6,8 @@
 
 namespace petalon {
 
-// {"nodes": [...]} in node-id order with the layout's values of every node.
-void writeJson(std::ostream& out, const InputTree& tree);
+// {"nodes": [...]} in node-id order with the layout's values of every node, formatted on
+// `threads` threads (the text does not depend on how many).
+void writeJson(std::ostream& out, const InputTree& tree, unsigned threads = 1);
 
 } // namespace petalon

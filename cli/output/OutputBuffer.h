@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <ostream>
@@ -9,10 +10,13 @@ namespace petalon {
 
 // The writers' output: text is built in one large block that goes to the stream whenever it
 // fills, so a million-node picture costs a few hundred stream writes and bounded memory.
+// Without a stream the block grows instead and keeps the text (one chunk of a writer that
+// formats on several threads; clear() keeps the block for the next chunk).
 class OutputBuffer {
 public:
   explicit OutputBuffer(std::ostream& out, std::size_t capacity = std::size_t(1) << 22)
-      : out(out), data(new char[capacity]), capacity(capacity) {}
+      : out(&out), data(new char[capacity]), capacity(capacity) {}
+  explicit OutputBuffer(std::size_t capacity = std::size_t(1) << 16) : data(new char[capacity]), capacity(capacity) {}
   OutputBuffer(const OutputBuffer&) = delete;
   OutputBuffer& operator=(const OutputBuffer&) = delete;
   // Flushes what is left; call flush() first to see failures as they happen.
@@ -20,21 +24,15 @@ public:
 
   // Room for n more characters; write there and hand the end to commit().
   char* reserve(std::size_t n) {
-    if (used + n > capacity) {
-      flush();
-      if (n > capacity) {
-        data.reset(new char[n]);
-        capacity = n;
-      }
-    }
+    if (used + n > capacity) makeRoom(n);
     return data.get() + used;
   }
   void commit(char* end) { used = static_cast<std::size_t>(end - data.get()); }
 
   OutputBuffer& operator<<(std::string_view s) {
-    if (s.size() > capacity / 2) {
+    if (out && s.size() > capacity / 2) {
       flush();
-      out.write(s.data(), static_cast<std::streamsize>(s.size()));
+      out->write(s.data(), static_cast<std::streamsize>(s.size()));
       return *this;
     }
     char* p = reserve(s.size());
@@ -49,13 +47,33 @@ public:
     return *this;
   }
 
+  // With a stream: sends what is held. Without one: nothing (the text stays).
   void flush() {
-    if (used) out.write(data.get(), static_cast<std::streamsize>(used));
-    used = 0;
+    if (out && used) out->write(data.get(), static_cast<std::streamsize>(used));
+    if (out) used = 0;
   }
 
+  // Without a stream: the text held, and forgetting it.
+  std::string_view text() const { return {data.get(), used}; }
+  void clear() { used = 0; }
+
 private:
-  std::ostream& out;
+  void makeRoom(std::size_t n) {
+    if (out) {
+      flush();
+      if (n <= capacity) return;
+      data.reset(new char[n]);
+      capacity = n;
+      return;
+    }
+    const std::size_t grown = std::max(capacity * 2, used + n);
+    std::unique_ptr<char[]> larger(new char[grown]);
+    std::memcpy(larger.get(), data.get(), used);
+    data = std::move(larger);
+    capacity = grown;
+  }
+
+  std::ostream* out = nullptr;
   std::unique_ptr<char[]> data;
   std::size_t capacity;
   std::size_t used = 0;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli/output/NumberFormat.h"
+#include "cli/output/OrderedChunks.h"
 #include "cli/output/OutputBuffer.h"
 #include "cli/output/TextEscape.h"
 #include "cli/output/TreeIndex.h"
@@ -16,7 +17,7 @@ const char* const VECTOR_COLUMNS[] = {view::polygonCoords, view::labelPaths, vie
 
 } // namespace
 
-void writeTsv(std::ostream& out, const InputTree& tree) {
+void writeTsv(std::ostream& out, const InputTree& tree, unsigned threads) {
   const vlm::Graph& graph = *tree.graph;
   const TreeIndex index(graph);
   const vlm::PropertyInterface* vectors[3];
@@ -38,24 +39,30 @@ void writeTsv(std::ostream& out, const InputTree& tree) {
   row += '\n';
   ob << std::string_view(row);
 
-  char buf[MAX_NUMBER_CHARS];
-  for (vlm::node n : graph.nodes()) {
-    row.clear();
-    row.append(buf, formatUnsigned(buf, n.id));
-    row += '\t';
-    const std::uint32_t parent = index.parent(n.id);
-    if (parent != TreeIndex::NONE) row.append(buf, formatUnsigned(buf, parent));
-    row += '\t';
-    if (tree.names) appendTsvText(row, tree.names->getNodeValue(n));
-    row += '\t';
-    if (tree.weights) row.append(buf, formatShortest(buf, tree.weights->getNodeValue(n)));
-    for (const vlm::PropertyInterface* property : vectors) {
+  const std::vector<vlm::node>& nodes = graph.nodes();
+  const auto writeRows = [&](std::size_t begin, std::size_t end, OutputBuffer& into) {
+    std::string row;
+    char buf[MAX_NUMBER_CHARS];
+    for (std::size_t i = begin; i < end; ++i) {
+      const vlm::node n = nodes[i];
+      row.clear();
+      row.append(buf, formatUnsigned(buf, n.id));
       row += '\t';
-      if (property) appendTsvField(row, property->getNodeStringValue(n));
+      const std::uint32_t parent = index.parent(n.id);
+      if (parent != TreeIndex::NONE) row.append(buf, formatUnsigned(buf, parent));
+      row += '\t';
+      if (tree.names) appendTsvText(row, tree.names->getNodeValue(n));
+      row += '\t';
+      if (tree.weights) row.append(buf, formatShortest(buf, tree.weights->getNodeValue(n)));
+      for (const vlm::PropertyInterface* property : vectors) {
+        row += '\t';
+        if (property) appendTsvField(row, property->getNodeStringValue(n));
+      }
+      row += '\n';
+      into << std::string_view(row);
     }
-    row += '\n';
-    ob << std::string_view(row);
-  }
+  };
+  formatInOrder(nodes.size(), 1024, threads, writeRows, ob);
   ob.flush();
 }
 

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+#include "cli/output/OutputBuffer.h"
+
+namespace petalon {
+
+// The threads to use when asked for `requested` (0: the cores this process may run on).
+unsigned threadsToUse(unsigned requested);
+
+// Formats items [0, count) in chunks of `chunkItems` on `threads` threads and appends the chunks
+// to `out` in order, so the text is the same as format(0, count, out) on one thread, which is
+// what threads <= 1 does. format(begin, end, into) must only read shared data; it may be called
+// from any of the threads. At most two chunks per thread are held at once. An exception thrown by
+// format is rethrown here, after every thread has stopped.
+void formatInOrder(std::size_t count, std::size_t chunkItems, unsigned threads,
+                   const std::function<void(std::size_t begin, std::size_t end, OutputBuffer& into)>& format,
+                   OutputBuffer& out);
+
+} // namespace petalon
