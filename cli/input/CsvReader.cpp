@@ -298,8 +298,8 @@ InputTree readCsvTree(std::string_view text, char delimiter, const std::string& 
 
 InputTree readCsvFile(const std::string& path, char delimiter, const std::string& weightKey, std::uint64_t maxInputBytes) {
   const std::string source = inputSourceName(path);
-  const std::string text = readWholeInput(path, source, "a table", 0, maxInputBytes);
-  return TableReader(text, delimiter, source, weightKey, namedAs(path, {"csv", "tsv", "tab", "txt"})).read();
+  const InputText text = readWholeInput(path, source, "a table", 0, maxInputBytes);
+  return TableReader(text.view(), delimiter, source, weightKey, namedAs(path, {"csv", "tsv", "tab", "txt"})).read();
 }
 
 } // namespace petalon

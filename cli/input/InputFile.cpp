@@ -35,35 +35,35 @@ constexpr std::size_t CHUNK = 1 << 16;
 }
 } // namespace
 
-std::string readWholeInput(const std::string& path, const std::string& source, const std::string& expected,
-                           std::size_t padding, std::uint64_t maxBytes) {
+InputText readWholeInput(const std::string& path, const std::string& source, const std::string& expected,
+                         std::size_t padding, std::uint64_t maxBytes) {
   const bool fromStdin = path == "-";
   const InputDescriptor input{fromStdin ? 0 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC), !fromStdin};
   if (input.fd < 0) throw InputError(path + ": cannot open: " + std::strerror(errno));
-  std::string data;
+  InputText data;
   struct stat st;
   if (::fstat(input.fd, &st) == 0) {
     if (S_ISDIR(st.st_mode))
       throw InputError(source + ": is a directory; expected " + expected + " (or use --input-format dir)");
     if (S_ISREG(st.st_mode)) {
       if (static_cast<std::uint64_t>(st.st_size) > maxBytes) tooLarge(source, maxBytes);
-      // With room for the read that finds the end, so that it does not double the buffer.
+      // With room for the read that finds the end, so that it does not grow the block.
       data.reserve(static_cast<std::size_t>(st.st_size) + std::max(padding, CHUNK));
     }
   }
   std::size_t got = 0;
   for (;;) {
-    // Grown to what is read, not to the capacity: resize() touches every byte it adds.
-    if (data.size() - got < CHUNK) data.resize(got + CHUNK);
-    const ssize_t r = ::read(input.fd, data.data() + got, data.size() - got);
+    if (data.capacity() - got < CHUNK) data.reserve(std::max(2 * data.capacity(), got + CHUNK));
+    const ssize_t r = ::read(input.fd, data.data() + got, data.capacity() - got);
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) throw InputError(source + ": cannot read: " + std::strerror(errno));
     if (r == 0) break;
     got += static_cast<std::size_t>(r);
     if (got > maxBytes) tooLarge(source, maxBytes);
   }
-  data.resize(got);
-  if (data.capacity() < got + padding) data.reserve(got + padding);
+  data.reserve(got + padding);
+  std::memset(data.data() + got, 0, padding); // read ahead by parsers: never left undefined
+  data.setSize(got);
   return data;
 }
 

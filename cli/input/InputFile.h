@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "cli/input/InputText.h"
+
 namespace petalon {
 
 // The largest input read unless --max-input-bytes says otherwise: standard input or a device
@@ -16,8 +18,8 @@ inline constexpr std::uint64_t DEFAULT_MAX_INPUT_BYTES = std::uint64_t(4) << 30;
 // bytes after it (parsers that read ahead need it). `expected` says what the file should hold,
 // for the message when it is a directory. Throws InputError naming the file, also when it holds
 // more than maxBytes.
-std::string readWholeInput(const std::string& path, const std::string& source, const std::string& expected,
-                           std::size_t padding = 0, std::uint64_t maxBytes = DEFAULT_MAX_INPUT_BYTES);
+InputText readWholeInput(const std::string& path, const std::string& source, const std::string& expected,
+                         std::size_t padding = 0, std::uint64_t maxBytes = DEFAULT_MAX_INPUT_BYTES);
 
 // Whether the input's name, its symbolic links followed, ends in one of the extensions (without
 // the dot; any case). Standard input counts as named so: whoever redirected it chose the file.

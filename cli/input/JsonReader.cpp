@@ -210,7 +210,7 @@ InputTree readJsonTree(std::string_view text, const std::string& sourceName, con
 
 InputTree readJsonFile(const std::string& path, const std::string& weightKey, std::uint64_t maxInputBytes) {
   const std::string source = inputSourceName(path);
-  const std::string data = readWholeInput(path, source, "a JSON file", simdjson::SIMDJSON_PADDING, maxInputBytes);
+  const InputText data = readWholeInput(path, source, "a JSON file", simdjson::SIMDJSON_PADDING, maxInputBytes);
   return readPadded(simdjson::padded_string_view(data.data(), data.size(), data.capacity()), source, weightKey,
                     namedAs(path, {"json"}));
 }
