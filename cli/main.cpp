@@ -1,5 +1,7 @@
 // petalon: reads a tree, lays it out with the Petalon plug-in and writes a sunburst.
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +9,7 @@
 
 #include "cli/ExitStatus.h"
 #include "cli/Formats.h"
+#include "cli/HugePageHeap.h"
 #include "cli/Options.h"
 #include "cli/PluginRunner.h"
 #include "cli/TerminalSafeStream.h"
@@ -35,6 +38,16 @@ private:
 // Freeing millions of values one by one costs a tenth of a large run just before the process
 // ends and the system takes the memory back at once. The tree stays reachable from here, so
 // leak checkers see no leak; sanitizer builds free it to keep their leak check meaningful.
+// What a run needs from the heap at most, from the size of a JSON input: about 16 times its size
+// for a tree laid out; reserving more costs nothing. Standard input: unknown, nothing reserved.
+// Not for tables: a table of one 50 MB field peaked 53 MB higher with the reserved heap, whose
+// large blocks are kept rather than handed back (tests/hostile).
+std::size_t heapEstimate(const std::string& input) {
+  struct stat st;
+  if (input == "-" || ::stat(input.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  return static_cast<std::size_t>(st.st_size) * 32;
+}
+
 void keepUntilExit(InputTree&& tree) {
 #if PETALON_SANITIZED
   InputTree released = std::move(tree);
@@ -53,6 +66,7 @@ ExitStatus run(const Options& o) {
   const std::string input = inputSourceName(o.input);
   // A destination that cannot be written is found before the input is read.
   if (!o.toStdout()) AtomicOutput::checkDestination(o.output);
+  if (o.inputFormat->name == "json") reserveHeapOnHugePages(heapEstimate(o.input));
   activity = "reading " + input;
   InputTree tree = o.inputFormat->read(o);
   timer.lap("read");
