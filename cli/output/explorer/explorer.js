@@ -76,13 +76,40 @@
     return Math.max(1, Math.min(cssWidth, cssHeight) / 2 - MARGIN_PX);
   }
 
+  // The view of a node: its rings fill the canvas, down to the deepest level that has anything
+  // to draw at that scale (as the pictures are sized to what they draw), and no level thinner
+  // than MIN_RING_PX.
   function viewOf(node) {
-    const scale = G.fitScale(layoutRings, G.legibleLevels(layoutRings, tree.maxBelow[node] + 1, radiusPx(), MIN_RING_PX), radiusPx());
-    return {
-      node,
-      map: G.angleMap(tree.a0[node], tree.a1[node]),
-      rings: G.ringsOfView(layoutRings, tree.depth[node], scale, levels),
-    };
+    const radius = radiusPx();
+    const map = G.angleMap(tree.a0[node], tree.a1[node]);
+    let shown = G.legibleLevels(layoutRings, tree.maxBelow[node] + 1, radius, MIN_RING_PX);
+    let scale = G.fitScale(layoutRings, shown, radius);
+    for (let pass = 0; pass < 3; pass++) {
+      const reached = deepestDrawn(node, map, scale) + 1;
+      if (reached >= shown) break;
+      shown = reached;
+      scale = G.fitScale(layoutRings, shown, radius);
+    }
+    return { node, map, rings: G.ringsOfView(layoutRings, tree.depth[node], scale, levels) };
+  }
+
+  // The deepest level below node (relative to it) with a sector big enough to draw.
+  function deepestDrawn(node, map, scale) {
+    const top = tree.depth[node];
+    const outer = layoutRings.outer;
+    let deepest = 0;
+    for (let i = node; i < tree.end[node]; ) {
+      const j = tree.depth[i] - top;
+      G.screenSpan(map, tree.a0[i], tree.a1[i], span);
+      const width = span[1] - span[0];
+      if (j >= outer.length || !(width > 0) || !G.visible(width, outer[j] * scale)) {
+        i = tree.end[i];
+        continue;
+      }
+      if (j > deepest) deepest = j;
+      i++;
+    }
+    return deepest;
   }
 
   function commonAncestor(a, b) {
