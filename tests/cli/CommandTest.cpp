@@ -488,10 +488,19 @@ TEST_F(CommandTest, NcduExportReadsBackInNcdu) {
                            "\"read_error\":true", "\"notreg\":true", "\\\"quoted\\\\ \\u0001name"})
     EXPECT_NE(ours.find(part), std::string::npos) << part << " in " << ours;
 
-  const std::string back = (dir / "back.json").string();
-  ASSERT_EQ(std::system(("/usr/bin/ncdu -f " + (dir / "t.ncdu.json").string() + " -0 -o " + back + " 2>/dev/null").c_str()), 0);
   const auto body = [](const std::string& s) { return s.substr(s.find('\n')); };
-  EXPECT_EQ(body(slurp(back)), body(ours));
+  const auto readBack = [&](const fs::path& file) {
+    const fs::path back = dir / "back.json";
+    EXPECT_EQ(std::system(("/usr/bin/ncdu -f " + file.string() + " -0 -o " + back.string() + " 2>/dev/null").c_str()), 0);
+    return slurp(back);
+  };
+  EXPECT_EQ(body(readBack(dir / "t.ncdu.json")), body(ours));
+
+  // Another input: leaves weigh their weight, in both sizes.
+  ASSERT_EQ(run({file("t.json", SMALL_JSON), "--format", "ncdu", "-o", (dir / "json.ncdu").string()}).status, 0);
+  const std::string fromJson = slurp(dir / "json.ncdu");
+  EXPECT_NE(fromJson.find("[{\"name\":\"docs\"},\n{\"name\":\"guide.md\",\"asize\":1200,\"dsize\":1200}"), std::string::npos) << fromJson;
+  EXPECT_EQ(body(readBack(dir / "json.ncdu")), body(fromJson));
 }
 
 // One open folder per level once cut a deep tree at the descriptor limit.
