@@ -7,6 +7,7 @@
 #include <random>
 #include <streambuf>
 
+#include "cli/output/CairoWriter.h"
 #include "cli/output/JsonWriter.h"
 #include "cli/PluginRunner.h"
 #include "cli/output/SvgWriter.h"
@@ -98,6 +99,18 @@ void SvgEverySector(benchmark::State& state) {
   o.minAngle = 0;
   runWriter(state, [&](std::ostream& out, const petalon::InputTree& t) { petalon::writeSvg(out, t, o); });
 }
+// The same pictures drawn by cairo: a PNG is meant to cost no more than its SVG.
+void Png(benchmark::State& state) {
+  runWriter(state, [](std::ostream& out, const petalon::InputTree& t) { petalon::writePng(out, t, {}, 96); });
+}
+void PngEverySector(benchmark::State& state) {
+  petalon::PictureOptions o;
+  o.minAngle = 0;
+  runWriter(state, [&](std::ostream& out, const petalon::InputTree& t) { petalon::writePng(out, t, o, 96); });
+}
+void Pdf(benchmark::State& state) {
+  runWriter(state, [](std::ostream& out, const petalon::InputTree& t) { petalon::writePdf(out, t, {}); });
+}
 void Json(benchmark::State& state) {
   runWriter(state, [](std::ostream& out, const petalon::InputTree& t) { petalon::writeJson(out, t); });
 }
@@ -110,6 +123,9 @@ void Tsv(benchmark::State& state) {
 BENCHMARK(Svg)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(SvgNoLabels)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(SvgEverySector)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(Png)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(PngEverySector)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(Pdf)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(Json)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(Tsv)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
