@@ -8,14 +8,12 @@
 #include <numbers>
 #include <string>
 
+#include "cli/output/PictureStyle.h"
 #include "cli/output/TextEscape.h"
 
 namespace petalon {
 
 namespace {
-
-// The SVG writer's font-family list, first the face the label policy measures.
-constexpr const char* FAMILIES[] = {"DejaVu Sans", "Verdana", "Arial", "sans-serif"};
 
 struct GlyphRun {
   cairo_glyph_t* glyphs = nullptr;
@@ -64,8 +62,9 @@ cairo_font_face_t* matchFace(bool bold) {
 
   std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> pattern(FcPatternCreate(), FcPatternDestroy);
   if (!pattern) return nullptr;
-  for (const char* family : FAMILIES) FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
-  FcPatternAddInteger(pattern.get(), FC_WEIGHT, bold ? FC_WEIGHT_SEMIBOLD : FC_WEIGHT_REGULAR);
+  for (std::string_view family : FONT_FAMILIES)
+    FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(std::string(family).c_str()));
+  FcPatternAddInteger(pattern.get(), FC_WEIGHT, FcWeightFromOpenType(bold ? BOLD_WEIGHT : 400));
   FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
   FcDefaultSubstitute(pattern.get());
   FcResult result = FcResultNoMatch;

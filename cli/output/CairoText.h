@@ -6,12 +6,12 @@
 
 namespace petalon {
 
-// The pictures' typeface: the SVG's font list (DejaVu Sans, Verdana, Arial, sans-serif) as fontconfig
-// resolves it, which always ends in an installed face (DejaVu Sans on Debian); cairo's own
+// The pictures' typeface: FONT_FAMILIES (PictureStyle.h, as the SVG names them) as fontconfig
+// resolves them, which always ends in an installed face (DejaVu Sans on Debian); cairo's own
 // built-in face when fontconfig has no fonts at all.
 class PictureFont {
 public:
-  explicit PictureFont(bool bold = false);
+  explicit PictureFont(bool bold = false); // bold: BOLD_WEIGHT
   ~PictureFont();
   PictureFont(const PictureFont&) = delete;
   PictureFont& operator=(const PictureFont&) = delete;

@@ -5,6 +5,7 @@
 #include "cli/output/CairoCanvas.h"
 #include "cli/output/CairoText.h"
 #include "cli/output/LayoutResult.h"
+#include "cli/output/PictureStyle.h"
 #include "cli/output/TreeIndex.h"
 #include "host/CoordVectorProperty.h"
 
@@ -12,12 +13,6 @@ namespace petalon {
 
 namespace {
 
-// The colours the SVG writer gives the same things (labels carry their own).
-constexpr Rgb BACKGROUND{0xff, 0xff, 0xff};
-constexpr Rgb SEPARATOR{0xff, 0xff, 0xff};
-constexpr Rgb TEXT = DARK_TEXT;
-constexpr Rgb TOTAL_TEXT{0x44, 0x44, 0x44};
-constexpr Rgb CAPTION_TEXT{0x59, 0x59, 0x59};
 // Sectors of one colour filled as one path, at most: cairo's cost per outline grows on long paths.
 constexpr std::size_t MAX_OUTLINES_PER_FILL = 64;
 // Separators stroked as one path, at most: cairo's stroker is slower per outline on long paths.
@@ -70,7 +65,7 @@ void drawSectors(cairo_t* cr, const InputTree& tree, const TreeIndex& index, con
     }
   }
   fillSectors(cr, result, picture, first);
-  setColour(cr, SEPARATOR);
+  setColour(cr, SEPARATOR_COLOUR);
   cairo_set_line_width(cr, picture.units(picture.separatorPx));
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   for (std::size_t i = 0; i < separated.size(); ++i) {
@@ -116,7 +111,7 @@ void drawLegend(cairo_t* cr, const Picture& picture, const PictureFont& regular,
   const double row = 1.4 * em;
   const auto rowY = [&](std::size_t k) { return picture.legendTop + static_cast<double>(k) * row; };
   bold.use(cr, em);
-  setColour(cr, TEXT);
+  setColour(cr, DARK_TEXT);
   showTurnedText(cr, colours.legendTitle, picture.legendLeft, rowY(0), 0, TextAnchor::Start);
   regular.use(cr, em);
   if (colours.legend == SectorColouring::Legend::Categories) {
@@ -124,7 +119,7 @@ void drawLegend(cairo_t* cr, const Picture& picture, const PictureFont& regular,
       setColour(cr, colours.entries[i].colour);
       cairo_rectangle(cr, picture.legendLeft, rowY(i + 1) - em / 2, em, em);
       cairo_fill(cr);
-      setColour(cr, TEXT);
+      setColour(cr, DARK_TEXT);
       showTurnedText(cr, colours.entries[i].text, picture.legendLeft + row, rowY(i + 1), 0, TextAnchor::Start);
     }
     return;
@@ -141,7 +136,7 @@ void drawLegend(cairo_t* cr, const Picture& picture, const PictureFont& regular,
   cairo_pattern_destroy(scale);
   cairo_rectangle(cr, picture.legendLeft, rowY(1) - em / 2, width, em);
   cairo_fill(cr);
-  setColour(cr, TEXT);
+  setColour(cr, DARK_TEXT);
   showTurnedText(cr, colours.entries.front().text, picture.legendLeft, rowY(2), 0, TextAnchor::Start);
   showTurnedText(cr, colours.entries.back().text, picture.legendLeft + width, rowY(2), 0, TextAnchor::End);
 }
@@ -149,7 +144,7 @@ void drawLegend(cairo_t* cr, const Picture& picture, const PictureFont& regular,
 void drawCaptions(cairo_t* cr, const Picture& picture, const PictureFont& regular, const PictureFont& bold) {
   for (const CaptionLine& line : picture.titleLines) {
     bold.use(cr, picture.units(line.fontPx));
-    setColour(cr, TEXT);
+    setColour(cr, DARK_TEXT);
     showTurnedText(cr, line.text, 0, line.y, 0);
   }
   for (const CaptionLine& line : picture.captionLines) {

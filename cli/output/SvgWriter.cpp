@@ -10,6 +10,7 @@
 #include "cli/output/LayoutResult.h"
 #include "cli/output/NumberFormat.h"
 #include "cli/output/OutputBuffer.h"
+#include "cli/output/PictureStyle.h"
 #include "cli/output/TextEscape.h"
 #include "host/CoordVectorProperty.h"
 
@@ -22,8 +23,6 @@ constexpr double PI = std::numbers::pi;
 // sensible picture size, and it keeps a million-sector file compact.
 constexpr int COORD_DECIMALS = 2;
 // The face the label policy's character widths are taken from comes first.
-constexpr std::string_view FONT_FAMILY = "DejaVu Sans, Verdana, Arial, sans-serif";
-constexpr std::string_view TEXT_COLOUR = "#1f1f1f";
 // Tooltips of very deep sectors show the end of the path only: full paths would make the file
 // grow with the square of the depth.
 constexpr std::size_t MAX_TOOLTIP_PATH = 320;
@@ -78,7 +77,10 @@ void writeOpening(OutputBuffer& ob, const Picture& picture, const PictureOptions
   head += "\" height=\"";
   appendNumber(head, picture.sizePx);
   head += "\" font-family=\"";
-  head += FONT_FAMILY;
+  for (std::string_view family : FONT_FAMILIES) {
+    if (family != FONT_FAMILIES[0]) head += ", ";
+    head += family;
+  }
   head += "\">\n";
   if (!options.title.empty()) {
     head += "<title>";
@@ -93,7 +95,9 @@ void writeOpening(OutputBuffer& ob, const Picture& picture, const PictureOptions
   appendNumber(head, 2 * half);
   head += "\" height=\"";
   appendNumber(head, 2 * half);
-  head += "\" fill=\"#ffffff\"/>\n";
+  head += "\" fill=\"";
+  appendHex(head, BACKGROUND);
+  head += "\"/>\n";
   ob << head;
 }
 
@@ -156,7 +160,9 @@ void writeSectorPass(OutputBuffer& ob, const InputTree& tree, const TreeIndex& i
 void writeSectors(OutputBuffer& ob, const InputTree& tree, const TreeIndex& index, const Picture& picture) {
   const LayoutResult result(*tree.graph);
   if (!result.polygons || picture.drawnCount == 0) return;
-  std::string head = "<g stroke=\"#ffffff\" stroke-width=\"";
+  std::string head = "<g stroke=\"";
+  appendHex(head, SEPARATOR_COLOUR);
+  head += "\" stroke-width=\"";
   appendNumber(head, picture.units(picture.separatorPx), 3);
   head += "\" stroke-linejoin=\"round\">\n";
   ob << head;
@@ -234,9 +240,11 @@ void writeLabels(OutputBuffer& ob, const Picture& picture) {
         appendNumber(texts, label.y);
         texts += ")\"";
       } else if (label.kind == LabelKind::CentreTotal) {
-        texts += " fill=\"#444444\""; // quieter than the name
+        texts += " fill=\"";
+        appendHex(texts, TOTAL_TEXT);
+        texts += '"';
       } else {
-        texts += " font-weight=\"600\"";
+        texts += " font-weight=\"" + std::to_string(BOLD_WEIGHT) + '"';
       }
       texts += '>';
       appendXmlEscaped(texts, label.text);
@@ -245,9 +253,10 @@ void writeLabels(OutputBuffer& ob, const Picture& picture) {
     }
   }
   if (!defs.empty()) ob << "<defs>\n" << std::string_view(defs) << "</defs>\n";
-  ob << "<g fill=\"";
-  ob << TEXT_COLOUR;
-  ob << "\" text-anchor=\"middle\" dominant-baseline=\"central\" pointer-events=\"none\">\n";
+  std::string group = "<g fill=\"";
+  appendHex(group, DARK_TEXT);
+  group += "\" text-anchor=\"middle\" dominant-baseline=\"central\" pointer-events=\"none\">\n";
+  ob << std::string_view(group);
   ob << std::string_view(texts) << "</g>\n";
 }
 
@@ -260,12 +269,12 @@ void writeLegend(OutputBuffer& ob, const Picture& picture) {
   std::string s = "<g font-size=\"";
   appendNumber(s, std::ceil(em * 1e4) / 1e4, 4);
   s += "\" fill=\"";
-  s += TEXT_COLOUR;
+  appendHex(s, DARK_TEXT);
   s += "\" dominant-baseline=\"central\">\n<text x=\"";
   appendNumber(s, picture.legendLeft);
   s += "\" y=\"";
   appendNumber(s, rowY(0));
-  s += "\" font-weight=\"600\">";
+  s += "\" font-weight=\"" + std::to_string(BOLD_WEIGHT) + "\">";
   appendXmlEscaped(s, colours.legendTitle);
   s += "</text>\n";
   const auto rect = [&](double x, double y, double w, std::string_view fill) {
@@ -334,8 +343,13 @@ void writeCaption(OutputBuffer& ob, const Picture& picture) {
     appendXmlEscaped(tail, l.text);
     tail += "</text>\n";
   };
-  for (const CaptionLine& l : picture.titleLines) line(l, " font-weight=\"600\" fill=\"#1f1f1f\"");
-  for (const CaptionLine& l : picture.captionLines) line(l, " fill=\"#595959\"");
+  const auto style = [](std::string_view weight, Rgb colour) {
+    const HexColour hex = hexOf(colour);
+    return std::string(weight) + " fill=\"" + std::string(hex.data(), hex.size()) + '"';
+  };
+  const std::string bold = " font-weight=\"" + std::to_string(BOLD_WEIGHT) + '"';
+  for (const CaptionLine& l : picture.titleLines) line(l, style(bold, DARK_TEXT));
+  for (const CaptionLine& l : picture.captionLines) line(l, style("", CAPTION_TEXT));
   tail += "</svg>\n";
   ob << tail;
 }
