@@ -137,8 +137,8 @@ void writeJson(std::ostream& out, const InputTree& tree, unsigned threads) {
 
   OutputBuffer ob(out);
   putLiteral(ob, "{\"nodes\": [");
-  // About half a megabyte of text a chunk.
-  formatInOrder(nodes.size(), 1024, threads, writeNodes, ob);
+  // About 150 KB of text a chunk: small enough that a thread put aside holding one stalls little.
+  formatInOrder(nodes.size(), 256, threads, writeNodes, ob);
   putLiteral(ob, "\n]}\n");
   ob.flush();
 }

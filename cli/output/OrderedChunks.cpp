@@ -3,7 +3,8 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <condition_variable>
+#include <atomic>
+#include <cstdint>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -20,21 +21,28 @@ unsigned threadsToUse(unsigned requested) {
 
 namespace {
 
-constexpr std::size_t NOT_READY = SIZE_MAX;
+// Chunk numbers in 32 bits, so that waiting on them is a direct futex wait.
+using ChunkNumber = std::uint32_t;
+constexpr ChunkNumber EMPTY = UINT32_MAX, FAILED = UINT32_MAX - 1;
 
 struct Slot {
   OutputBuffer text;
-  std::size_t chunk = NOT_READY; // the chunk whose text is held, once it is complete
+  std::atomic<ChunkNumber> chunk{EMPTY}; // the chunk whose text is complete here, or EMPTY or FAILED
 };
 
 // The shared state of one formatInOrder call: workers claim chunks in order, each into the slot
-// of its number modulo the slot count, and the calling thread writes the slots out in order.
+// of its number modulo the slot count once the chunk before it in that slot is written, and the
+// calling thread writes the slots out in order. Waits go through atomics, which make a system
+// call only when someone sleeps: with a condition variable per hand-over, 15 threads spent most
+// of their time switching (60,000 switches for a 10^6-node tree).
 class ChunkPool {
 public:
   ChunkPool(std::size_t count, std::size_t chunkItems, unsigned threads,
             const std::function<void(std::size_t, std::size_t, OutputBuffer&)>& format)
-      : count(count), chunkItems(chunkItems), chunks((count + chunkItems - 1) / chunkItems), format(format),
-        slots(std::size_t(threads) * 2) {}
+      : count(count), chunkItems(chunkItems), chunks(static_cast<ChunkNumber>((count + chunkItems - 1) / chunkItems)),
+        format(format),
+        // Slack for a thread the system puts aside while it holds the next chunk to write.
+        slots(std::max<std::size_t>(std::size_t(threads) * 4, 32)) {}
 
   void run(unsigned threads, OutputBuffer& out) {
     std::vector<std::jthread> workers;
@@ -43,7 +51,7 @@ public:
       for (unsigned i = 0; i < threads; ++i) workers.emplace_back([this] { work(); });
       writeInOrder(out);
     } catch (...) {
-      stop(std::current_exception());
+      fail(std::current_exception());
     }
     workers.clear(); // joins
     if (failure) std::rethrow_exception(failure);
@@ -52,62 +60,61 @@ public:
 private:
   void work() {
     for (;;) {
-      std::size_t chunk;
-      {
-        std::unique_lock lock(mutex);
-        slotFreed.wait(lock, [&] { return failure || claimed >= chunks || claimed < written + slots.size(); });
-        if (failure || claimed >= chunks) return;
-        chunk = claimed++;
-      }
+      const ChunkNumber chunk = claimed.fetch_add(1);
+      if (chunk >= chunks) return;
       Slot& slot = slots[chunk % slots.size()];
+      for (ChunkNumber w = written.load(std::memory_order_acquire); w + slots.size() <= chunk && !failed.load();
+           w = written.load(std::memory_order_acquire))
+        written.wait(w);
+      if (failed.load()) return markFailed(slot);
       try {
         slot.text.clear();
-        format(chunk * chunkItems, std::min(count, (chunk + 1) * chunkItems), slot.text);
+        format(chunk * chunkItems, std::min(count, (chunk + std::size_t(1)) * chunkItems), slot.text);
       } catch (...) {
-        stop(std::current_exception());
-        return;
+        fail(std::current_exception());
+        return markFailed(slot);
       }
-      {
-        std::lock_guard lock(mutex);
-        slot.chunk = chunk;
-      }
-      chunkReady.notify_all();
+      slot.chunk.store(chunk, std::memory_order_release);
+      slot.chunk.notify_one();
     }
   }
 
   void writeInOrder(OutputBuffer& out) {
-    for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
+    for (ChunkNumber chunk = 0; chunk < chunks; ++chunk) {
       Slot& slot = slots[chunk % slots.size()];
-      {
-        std::unique_lock lock(mutex);
-        chunkReady.wait(lock, [&] { return failure || slot.chunk == chunk; });
-        if (failure) return;
-      }
+      ChunkNumber held;
+      while ((held = slot.chunk.load(std::memory_order_acquire)) != chunk && held != FAILED) slot.chunk.wait(held);
+      if (held == FAILED) return;
       out << slot.text.text();
-      {
-        std::lock_guard lock(mutex);
-        slot.chunk = NOT_READY;
-        written = chunk + 1;
-      }
-      slotFreed.notify_all();
+      slot.chunk.store(EMPTY, std::memory_order_relaxed);
+      written.store(chunk + 1, std::memory_order_release);
+      written.notify_all();
     }
   }
 
-  void stop(std::exception_ptr e) {
+  static void markFailed(Slot& slot) {
+    slot.chunk.store(FAILED, std::memory_order_release);
+    slot.chunk.notify_one();
+  }
+
+  void fail(std::exception_ptr e) {
     {
-      std::lock_guard lock(mutex);
+      std::lock_guard lock(failureMutex);
       if (!failure) failure = e;
     }
-    slotFreed.notify_all();
-    chunkReady.notify_all();
+    failed.store(true);
+    // Wakes the workers waiting for a slot; they see the failure and stop.
+    written.fetch_add(static_cast<ChunkNumber>(slots.size()));
+    written.notify_all();
   }
 
-  const std::size_t count, chunkItems, chunks;
+  const std::size_t count, chunkItems;
+  const ChunkNumber chunks;
   const std::function<void(std::size_t, std::size_t, OutputBuffer&)>& format;
   std::vector<Slot> slots;
-  std::mutex mutex;
-  std::condition_variable slotFreed, chunkReady;
-  std::size_t claimed = 0, written = 0;
+  std::atomic<ChunkNumber> claimed{0}, written{0};
+  std::atomic<bool> failed{false};
+  std::mutex failureMutex;
   std::exception_ptr failure;
 };
 
@@ -116,7 +123,8 @@ private:
 void formatInOrder(std::size_t count, std::size_t chunkItems, unsigned threads,
                    const std::function<void(std::size_t begin, std::size_t end, OutputBuffer& into)>& format,
                    OutputBuffer& out) {
-  chunkItems = std::max<std::size_t>(chunkItems, 1);
+  // At least one item a chunk, and fewer chunks than 32-bit numbers can count.
+  chunkItems = std::max<std::size_t>({chunkItems, 1, count / (UINT32_MAX / 2) + 1});
   if (threads <= 1 || count <= chunkItems) {
     format(0, count, out);
     return;

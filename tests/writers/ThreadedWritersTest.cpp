@@ -42,8 +42,8 @@ TEST(ThreadedWriters, TextDoesNotDependOnTheThreadCount) {
   struct Case {
     std::size_t nodes, spread;
   };
-  // Around the chunk size of 1024 nodes, and several chunks per thread.
-  const Case cases[] = {{1, 1}, {2, 1}, {1023, 1023}, {1024, 3}, {1025, 1025}, {5000, 50}, {9000, 9000}};
+  // Around the chunk sizes (256 nodes for JSON, 1024 for TSV), and more chunks than slots.
+  const Case cases[] = {{1, 1}, {2, 1}, {255, 255}, {257, 2}, {1023, 1023}, {1024, 3}, {1025, 1025}, {5000, 50}, {20000, 20000}};
   for (const Case& c : cases) {
     const InputTree tree = generatedTree(c.nodes, c.spread, static_cast<unsigned>(c.nodes));
     const std::string json = textOf(writeJson, tree, 1), tsv = textOf(writeTsv, tree, 1);
