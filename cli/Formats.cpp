@@ -21,7 +21,12 @@ namespace petalon {
 
 namespace {
 
-constexpr std::string_view WEIGHTED_INPUT_OPTIONS[] = {"--weight", "--max-input-bytes"};
+constexpr std::string_view TABLE_OPTIONS[] = {"--weight",         "--count",     "--path",           "--path-column",
+                                              "--path-separator", "--root-name", "--max-input-bytes"};
+// A .json file may hold an ncdu export: its option too, refused by the reader for other content.
+constexpr std::string_view JSON_OPTIONS[] = {"--weight",         "--count",     "--path",            "--path-column",
+                                             "--path-separator", "--root-name", "--max-input-bytes", "--apparent-size"};
+constexpr std::string_view NCDU_OPTIONS[] = {"--apparent-size", "--max-input-bytes"};
 constexpr std::string_view DIRECTORY_OPTIONS[] = {"--apparent-size", "--one-file-system", "--exclude", "--exclude-from"};
 constexpr std::string_view PICTURE_OPTIONS[] = {"--size",      "--min-font",  "--color-by", "--max-depth",
                                                 "--min-angle", "--no-labels", "--title"};
@@ -31,12 +36,14 @@ constexpr std::string_view PNG_OPTIONS[] = {"--size",      "--min-font",  "--col
                                             "--min-angle", "--no-labels", "--title",    "--dpi"};
 
 const Format FORMATS[] = {
-    {"json", Direction::Input, {"json"}, "JSON", WEIGHTED_INPUT_OPTIONS,
-     [](const Options& o) { return readJsonFile(o.input, o.weightKey, o.maxInputBytes); }},
-    {"csv", Direction::Input, {"csv"}, "CSV", WEIGHTED_INPUT_OPTIONS,
-     [](const Options& o) { return readCsvFile(o.input, ',', o.weightKey, o.maxInputBytes); }},
-    {"tsv", Direction::Input, {"tsv", "tab"}, "TSV", WEIGHTED_INPUT_OPTIONS,
-     [](const Options& o) { return readCsvFile(o.input, '\t', o.weightKey, o.maxInputBytes); }},
+    {"json", Direction::Input, {"json"}, "JSON", JSON_OPTIONS,
+     [](const Options& o) { return readJsonFile(o.input, o.read, o.maxInputBytes); }},
+    {"csv", Direction::Input, {"csv"}, "CSV", TABLE_OPTIONS,
+     [](const Options& o) { return readCsvFile(o.input, ',', o.read, o.maxInputBytes); }},
+    {"tsv", Direction::Input, {"tsv", "tab"}, "TSV", TABLE_OPTIONS,
+     [](const Options& o) { return readCsvFile(o.input, '\t', o.read, o.maxInputBytes); }},
+    {"ncdu", Direction::Input, {"ncdu", "ncdu.json"}, "ncdu", NCDU_OPTIONS,
+     [](const Options& o) { return readJsonFile(o.input, o.read, o.maxInputBytes, JsonContent::Ncdu); }},
     {"dir", Direction::Input, {}, "a directory", DIRECTORY_OPTIONS,
      [](const Options& o) {
        DirectoryOptions d = o.directory;

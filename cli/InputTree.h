@@ -37,6 +37,9 @@ struct InputTree {
   std::string incomplete;
   // A directory scan entry by entry, for writers that export it (kept when the reader was asked).
   std::shared_ptr<const DiskUsage> diskUsage;
+  // What a reader of the picture must know about the input (which weight key was taken, leaves
+  // without it, ...): lines for standard error, each printed after "petalon: " once it is read.
+  std::vector<std::string> warnings;
   // Seconds spent in each step of reading (e.g. "parse", "build"), for --timings.
   std::vector<std::pair<std::string, double>> readPhases;
 };

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <numbers>
 #include <regex>
 #include <sstream>
 #include <vector>
@@ -64,12 +65,48 @@ CLI::Validator decimalNumber(bool nonNegative = false) {
       "");
 }
 
+// "0.01" (radians) or "0.5deg" into radians; what is wrong with the text, or empty.
+std::string readAngle(std::string text, double& radians) {
+  const std::string given = text;
+  double scale = 1;
+  for (const char* unit : {"deg", "°"}) {
+    const std::string u = unit;
+    if (text.size() > u.size() && text.compare(text.size() - u.size(), u.size(), u) == 0) {
+      text.resize(text.size() - u.size());
+      scale = std::numbers::pi / 180;
+      break;
+    }
+  }
+  if (scale == 1 && text.size() > 3 && text.compare(text.size() - 3, 3, "rad") == 0) text.resize(text.size() - 3);
+  // Decimals only: a parser alone takes "nan", "inf" and hexadecimal, and a NaN passes every range check.
+  static const std::regex decimal(R"([+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?)");
+  if (!std::regex_match(text, decimal))
+    return "expected a decimal number of radians, or of degrees as in 0.5deg, found '" + given + "'";
+  const double value = std::strtod(text.c_str(), nullptr);
+  if (!std::isfinite(value)) return "the number '" + given + "' is out of range";
+  if (value < 0) return "expected a number of 0 or more, found '" + given + "'";
+  radians = value * scale;
+  return {};
+}
+
 } // namespace
 
 ParseResult parseCommandLine(int argc, const char* const* argv) {
-  CLI::App app{"Draws a rooted weighted tree (a JSON hierarchy, a CSV/TSV table or a directory)\n"
-               "as a sunburst: SVG, PNG or PDF, the layout's data as JSON or TSV, or the tree as an ncdu export.",
+  CLI::App app{"Draws a rooted weighted tree (a JSON hierarchy or list of records, a CSV/TSV table, an ncdu\n"
+               "export or a directory) as a sunburst: SVG, PNG or PDF, the layout's data as JSON or TSV, or the tree\n"
+               "as an ncdu export.",
                "petalon"};
+  app.footer("Inputs, one example each:\n"
+             "  JSON hierarchy (as d3's flare.json)  petalon flare.json -o flare.svg\n"
+             "  JSON list of records (as vega's)     petalon flare-records.json -o flare.svg\n"
+             "  table of ids and parents             petalon org.csv -o org.svg   (id,parent,name,size; or plotly's\n"
+             "                                       ids,parents,labels,values; several top-level rows get one root)\n"
+             "  table of paths                       petalon files.tsv -o files.svg   (path,size; repeated paths add up)\n"
+             "  dotted ids (as d3's stratify)        petalon flare.csv --path-column id --path-separator . -o flare.svg\n"
+             "  columns as levels (plotly's path)    petalon sales.csv --path region,country --weight revenue -o sales.svg\n"
+             "  ncdu or gdu export                   ncdu -o usr.ncdu /usr; petalon usr.ncdu -o usr.svg\n"
+             "  directory                            petalon . -o here.svg\n"
+             "Without --weight, leaves weigh their \"size\", else \"value\", else \"values\", else 1 each (a count).");
   app.set_version_flag("--version", std::string("petalon ") + PETALON_VERSION);
   app.get_formatter()->column_width(30);
 
@@ -79,7 +116,7 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
   bool noLabels = false;
   std::vector<std::string> excludes, excludeFiles;
 
-  app.add_option("INPUT", o.input, "A .json hierarchy ('-' reads standard input), a .csv/.tsv table or a directory")
+  app.add_option("INPUT", o.input, "A .json hierarchy or list of records ('-' reads standard input), a .csv/.tsv table, an ncdu export or a directory")
       ->required()
       ->type_name("PATH");
   std::vector<std::string> inputNames, outputNames;
@@ -90,7 +127,21 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
       ->check(CLI::IsMember(inputNames));
   app.add_option("-f,--format", outputFormat, "Write " + formatNames(Direction::Output) + " whatever the output's extension")
       ->check(CLI::IsMember(outputNames));
-  app.add_option("-w,--weight", o.weightKey, "Leaf weight field or column")->capture_default_str()->type_name("KEY");
+  auto* weight = app.add_option("-w,--weight", o.read.weightKey,
+                                 "Leaf weight field or column (default: the first of size, value and values that a leaf has, "
+                                 "else a count of leaves)")
+                      ->type_name("KEY");
+  app.add_flag("--count", o.read.countLeaves, "Weigh every leaf 1: the picture counts leaves")->excludes(weight);
+  auto* tableGroup = app.add_option_group("Tables and record lists");
+  tableGroup->add_option("--path", o.read.pathColumns, "Build the tree from these columns in order (an empty cell ends a path)")
+      ->type_name("COL[,COL...]")
+      ->delimiter(',');
+  tableGroup->add_option("--path-column", o.read.pathColumn, "The column holding whole paths (default: path)")->type_name("NAME");
+  std::string separator;
+  tableGroup->add_option("--path-separator", separator, "What separates the parts of a path (default: /)")->type_name("CHAR");
+  tableGroup->add_option("--root-name", o.read.rootName,
+                         "The root above several top-level nodes (default: the input file's name without extension)")
+      ->type_name("TEXT");
   app.add_option("--max-input-bytes", o.maxInputBytes, "Refuse a file or standard input longer than this")
       ->capture_default_str()
       ->transform(CLI::AsSizeValue(false))
@@ -112,10 +163,11 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
   pictureGroup->add_option("--max-depth", maxDepth, "Draw no level deeper than N (the root is level 0)")
       ->type_name("N")
       ->check(CLI::NonNegativeNumber);
-  pictureGroup->add_option("--min-angle", o.picture.minAngle,
-                           "Leave out sectors narrower than RADIANS, saying how many (default: those under 0.25 px; 0 draws all)")
-      ->type_name("RADIANS")
-      ->check(decimalNumber(true));
+  std::string minAngle;
+  pictureGroup->add_option("--min-angle", minAngle,
+                           "Leave out sectors narrower than ANGLE (radians, or degrees as in 0.5deg), saying how many "
+                           "(default: those under 0.25 px; 0 draws all)")
+      ->type_name("ANGLE");
   pictureGroup->add_flag("--no-labels", noLabels, "Draw no labels");
   pictureGroup->add_option("--title", o.picture.title, "A title for the picture")->type_name("TEXT");
   pictureGroup->add_option("--dpi", o.dotsPerInch, "Pixels per inch the PNG is meant for: its printed size")
@@ -153,8 +205,33 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
   o.picture.labels = !noLabels;
   o.picture.colorBy = o.colorBy;
   if (o.colorBy.empty()) return usageError("--color-by: give branch, depth or the name of a field");
-  if (reservedWeightKey(o.weightKey))
-    return usageError("--weight: '" + o.weightKey + "' cannot name the weight (it is empty or a name used for labels and layout)");
+  if (weight->count() > 0 && reservedWeightKey(o.read.weightKey))
+    return usageError("--weight: '" + o.read.weightKey + "' cannot name the weight (it is empty or a name used for labels and layout)");
+  if (!minAngle.empty()) {
+    const std::string wrong = readAngle(minAngle, o.picture.minAngle);
+    if (!wrong.empty()) return usageError("--min-angle: " + wrong);
+  }
+  if (!separator.empty()) {
+    if (separator.size() != 1) return usageError("--path-separator: expected one character, found '" + separator + "'");
+    o.read.pathSeparator = separator[0];
+  }
+  if (app.get_option("--path-column")->count() > 0) {
+    if (o.read.pathColumn.empty()) return usageError("--path-column: expected a column name");
+    o.read.pathColumnGiven = true;
+  }
+  for (const std::string& column : o.read.pathColumns)
+    if (column.empty()) return usageError("--path: an empty column name");
+  if (!o.read.pathColumns.empty() && o.read.pathColumnGiven)
+    return usageError("--path and --path-column name the path two ways; give one");
+  o.read.apparentSize = o.directory.apparentSize;
+  if (o.colorBy != "branch" && o.colorBy != "depth") o.read.keptField = o.colorBy;
+  for (const Format& f : formats())
+    for (std::string_view name : f.options) {
+      const CLI::Option* option = app.get_option_no_throw(std::string(name));
+      if (option && option->count() > 0 && name != "--color-by" && !o.read.gave(std::string(name))) o.read.given.emplace_back(name);
+    }
+  // Colours by branch or depth need nothing of the input; by a field, a reader that keeps it.
+  if (!o.read.keptField.empty()) o.read.given.emplace_back("--color-by");
 
   // Input format: the option, else standard input as JSON, else the directory test, else the extension.
   if (!inputFormat.empty()) {

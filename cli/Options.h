@@ -7,6 +7,7 @@
 #include "cli/Formats.h"
 #include "cli/input/DirectoryReader.h"
 #include "cli/input/InputFile.h"
+#include "cli/input/ReadOptions.h"
 #include "cli/output/Picture.h"
 
 namespace petalon {
@@ -17,7 +18,7 @@ struct Options {
   const Format* inputFormat = nullptr; // a row of formats()
   std::string output; // empty or "-": standard output
   const Format* outputFormat = nullptr;
-  std::string weightKey = "size";
+  ReadOptions read; // for JSON, table and ncdu inputs
   std::uint64_t maxInputBytes = DEFAULT_MAX_INPUT_BYTES;
   bool equalThickness = false;
   // "branch", "depth" or a field of the input; readers keep a field of this name as a property.

@@ -78,6 +78,9 @@ ExitStatus run(const Options& o) {
     runLayout(tree, o.equalThickness, o.pluginPath);
     timer.lap("layout");
   }
+  // Said once the input has passed the layout's checks; a refused input gets its one message.
+  for (const std::string& warning : tree.warnings) std::cerr << "petalon: " << warning << '\n';
+  std::cerr << std::flush;
   activity = "writing " + (o.toStdout() ? std::string("standard output") : o.output) + " from " + input;
   if (o.toStdout()) {
     FdStreamBuf buf(1);
@@ -123,6 +126,9 @@ int main(int argc, char** argv) {
   }
   try {
     return exitCode(run(*parsed.options));
+  } catch (const OptionMismatch& e) {
+    std::cerr << "petalon: " << e.what() << std::endl;
+    return exitCode(ExitStatus::BadUsage);
   } catch (const InputError& e) {
     std::cerr << "petalon: " << e.what() << std::endl;
   } catch (const LayoutError& e) {

@@ -9,6 +9,7 @@ packages=(
   libsimdjson-dev libcli11-dev libcairo2-dev libfontconfig-dev libpng-dev fonts-dejavu-core
   ncdu
   valgrind time chromium nodejs poppler-utils
+  ncdu
 )
 if [[ "${PETALON_FUZZ:-0}" == 1 ]]; then packages+=(clang libclang-rt-14-dev); fi
 

@@ -27,6 +27,18 @@ void printProgress(std::ostream& out, const ScanProgress& p, bool apparent) {
   out << line << std::flush;
 }
 
+// The root's name: the path as given, but for "." or a path ending in ".." the folder's real
+// path (as ncdu writes it), so that the centre of `petalon .` names the folder.
+std::string displayName(const std::string& path) {
+  const std::string last = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
+  if (last != "." && last != "..") return path;
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (!real) return path;
+  std::string name(real);
+  std::free(real);
+  return name;
+}
+
 // Turns the scan into the graph, folder by folder in name order, warning about what could not
 // be read on the way.
 class TreeBuilder {
@@ -42,7 +54,7 @@ public:
     for (std::size_t i = 0; i < count; ++i) tree.graph->addNode();
     next = 0;
 
-    const vlm::node top = newNode(vlm::node(), usage.rootName, usage.root.bytes(apparent));
+    const vlm::node top = newNode(vlm::node(), displayName(usage.rootName), usage.root.bytes(apparent));
     const std::string rootPath = usage.rootName == "/" ? "" : usage.rootName;
     warnAbout(usage.root, usage.rootName);
     std::vector<Frame> stack;

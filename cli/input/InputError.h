@@ -12,4 +12,11 @@ public:
   using std::runtime_error::runtime_error;
 };
 
+// An option that does not apply to the input, found out only once it is read (a .json file may
+// hold a hierarchy, records or an ncdu export): a usage error.
+class OptionMismatch : public InputError {
+public:
+  using InputError::InputError;
+};
+
 } // namespace petalon

@@ -11,7 +11,7 @@ InputTree newInputTree(std::string source, std::string weightKey, bool fromDirec
   tree.fromDirectory = fromDirectory;
   tree.graph.reset(vlm::newGraph());
   tree.names = tree.graph->getLocalProperty<vlm::StringProperty>("name");
-  tree.weights = tree.graph->getLocalProperty<vlm::DoubleProperty>(tree.weightKey);
+  if (!tree.weightKey.empty()) tree.weights = tree.graph->getLocalProperty<vlm::DoubleProperty>(tree.weightKey);
   return tree;
 }
 

@@ -16,6 +16,15 @@ std::optional<std::size_t> JsonLocator::find(const std::vector<std::size_t>& chi
   return p;
 }
 
+std::optional<std::size_t> JsonLocator::findInArrays(const std::vector<std::size_t>& indices, std::string_view lastKey) {
+  p = 0;
+  skipSpace();
+  for (std::size_t index : indices)
+    if (!element(index)) return std::nullopt;
+  if (!lastKey.empty() && !member(lastKey)) return std::nullopt;
+  return p;
+}
+
 
 void JsonLocator::skipSpace() {
   while (p < s.size() && (s[p] == ' ' || s[p] == '\n' || s[p] == '\r' || s[p] == '\t')) ++p;

@@ -16,6 +16,8 @@ public:
   explicit JsonLocator(std::string_view text) : s(text) {}
 
   std::optional<std::size_t> find(const std::vector<std::size_t>& childIndices, std::string_view lastKey);
+  // The same for arrays in arrays from the top (records: $[i]; ncdu exports: $[3][k]...).
+  std::optional<std::size_t> findInArrays(const std::vector<std::size_t>& indices, std::string_view lastKey);
 
 private:
   void skipSpace();

@@ -20,6 +20,11 @@
 #include <simdjson.h>
 
 #include "cli/input/InputError.h"
+#include "cli/input/JsonRecords.h"
+#include "cli/input/JsonValues.h"
+#include "cli/input/KeptField.h"
+#include "cli/input/LeafWeights.h"
+#include "cli/input/NcduReader.h"
 #include "cli/input/QuotedText.h"
 
 namespace petalon {
@@ -37,19 +42,17 @@ namespace {
   throw InputError(source + ": invalid JSON: " + simdjson::error_message(code));
 }
 
-const char* typeName(simdjson::dom::element_type t) {
-  using T = simdjson::dom::element_type;
-  switch (t) {
-  case T::ARRAY: return "an array";
-  case T::OBJECT: return "an object";
-  case T::INT64:
-  case T::UINT64:
-  case T::DOUBLE: return "a number";
-  case T::STRING: return "a string";
-  case T::BOOL: return "a boolean";
-  case T::NULL_VALUE: return "null";
-  }
-  return "a value";
+
+// Options that a kind of JSON content has no use for; the user named a .json file and could not
+// know which kind it holds, so they are refused only once it is read.
+constexpr const char* NOT_FOR_NCDU[] = {"--weight", "--count", "--path", "--path-column", "--path-separator", "--root-name", "--color-by"};
+constexpr const char* NOT_FOR_RECORDS[] = {"--apparent-size"};
+constexpr const char* NOT_FOR_HIERARCHIES[] = {"--apparent-size", "--path", "--path-column", "--path-separator", "--root-name"};
+
+template <std::size_t N>
+void refuseOptions(const ReadOptions& options, const char* const (&refused)[N], const std::string& what) {
+  for (const char* option : refused)
+    if (options.gave(option)) throw OptionMismatch(std::string(option) + " does not apply: " + what);
 }
 
 struct Frame {
@@ -60,15 +63,12 @@ struct Frame {
 
 class TreeBuilder {
 public:
-  TreeBuilder(InputTree& tree, const std::string& source, std::string_view text, bool showContent)
-      : tree(tree), source(source), text(text), showContent(showContent) {}
+  TreeBuilder(InputTree& tree, const std::string& source, std::string_view text, const ReadOptions& options, bool showContent)
+      : tree(tree), source(source), text(text), showContent(showContent), weights(options), kept(options.keptField) {}
 
-  void build(simdjson::dom::element root, std::size_t nodeEstimate) {
-    if (!root.is_object())
-      throw InputError(source + ": at $: expected an object (with \"name\", \"children\" and \"" + tree.weightKey + "\"), found " +
-                       typeName(root.type()));
+  void build(simdjson::dom::object root, std::size_t nodeEstimate) {
     tree.graph->reserve(static_cast<unsigned int>(nodeEstimate), static_cast<unsigned int>(nodeEstimate));
-    visit(root.get_object().value_unsafe(), vlm::node());
+    visit(root, vlm::node());
     while (!stack.empty()) {
       Frame& f = stack.back();
       if (f.it == f.end) {
@@ -80,31 +80,52 @@ public:
       ++f.index;
       const vlm::node parent = f.parent;
       if (!child.is_object())
-        throw InputError(place() + ": expected an object in \"children\", found " + typeName(child.type()));
+        throw InputError(place() + ": expected an object in \"children\", found " + jsonTypeName(child.type()));
       visit(child.get_object().value_unsafe(), parent); // may grow the stack: f is not used after this
     }
+    weights.finish(tree, [this](vlm::node n) { return placeOf(n); }, showContent);
+    kept.finish(tree);
   }
 
 private:
-  std::string path() const {
+  static std::string pathOf(const std::vector<std::size_t>& indices) {
     std::string p = "$";
-    for (const Frame& f : stack) p += ".children[" + std::to_string(f.index - 1) + "]";
+    for (std::size_t i : indices) p += ".children[" + std::to_string(i) + "]";
     return p;
+  }
+
+  std::string placeAt(const std::vector<std::size_t>& indices, std::string_view key) const {
+    const auto offset = JsonLocator(text).find(indices, key);
+    return source + (offset ? ":" + lineColumn(text, *offset) : "") + ": at " + pathOf(indices) + (key.empty() ? "" : "." + std::string(key));
   }
 
   // "file:line:column: at $.path" for the current node, or its member key.
   std::string place(std::string_view key = {}) const {
     std::vector<std::size_t> indices;
     for (const Frame& f : stack) indices.push_back(f.index - 1);
-    const auto offset = JsonLocator(text).find(indices, key);
-    return source + (offset ? ":" + lineColumn(text, *offset) : "") + ": at " + path() + (key.empty() ? "" : "." + std::string(key));
+    return placeAt(indices, key);
+  }
+
+  // The same for any node once the tree is built: its place among its parent's children, up to the root.
+  std::string placeOf(vlm::node n) const {
+    std::vector<std::size_t> indices;
+    for (vlm::node at = n; tree.graph->inDegree(at) > 0;) {
+      std::unique_ptr<vlm::Iterator<vlm::node>> in(tree.graph->inNeighbours(at));
+      const vlm::node parent = in->next();
+      std::unique_ptr<vlm::Iterator<vlm::node>> siblings(tree.graph->outNeighbours(parent));
+      std::size_t i = 0;
+      while (siblings->hasNext() && siblings->next().id != at.id) ++i;
+      indices.push_back(i);
+      at = parent;
+    }
+    return placeAt(std::vector<std::size_t>(indices.rbegin(), indices.rend()), {});
   }
 
   [[noreturn]] void fieldError(vlm::node n, std::string_view key, const std::string& expected, simdjson::dom::element value) const {
     std::string who;
     const std::string& name = tree.names->getNodeValue(n);
     if (!name.empty()) who = " (" + (showContent ? excerpt(name) : "its name not shown: " + source + " is not named .json") + ")";
-    throw InputError(place(key) + who + ": expected " + expected + ", found " + typeName(value.type()));
+    throw InputError(place(key) + who + ": expected " + expected + ", found " + jsonTypeName(value.type()));
   }
 
   void visit(simdjson::dom::object object, vlm::node parent) {
@@ -126,10 +147,11 @@ private:
         } else if (!value.is_null()) {
           badChildren.emplace(key, value);
         }
-      } else if (key == tree.weightKey) {
-        if (value.is_number()) tree.weights->setNodeValue(n, value.get_double().value_unsafe());
+      } else if (const int slot = weights.slotOf(key); slot >= 0) {
+        if (value.is_number()) weights.set(slot, n.id, value.get_double().value_unsafe());
         else if (!value.is_null()) badWeight.emplace(key, value);
       }
+      if (kept.wants(key)) keepValue(n, value);
     }
     // Reported after the loop, so that the message can carry the node's name wherever it stands.
     if (badChildren) fieldError(n, badChildren->first, "an array of objects", badChildren->second);
@@ -137,11 +159,25 @@ private:
     if (hasChildren && children.size() > 0) stack.push_back(Frame{children.begin(), children.end(), n, 0});
   }
 
+  void keepValue(vlm::node n, simdjson::dom::element value) {
+    if (value.is_null()) return;
+    if (value.is_number()) {
+      const double v = value.get_double().value_unsafe();
+      kept.setNumber(n.id, v, simdjson::to_string(value));
+    } else if (value.is_string()) {
+      kept.setText(n.id, value.get_string().value_unsafe());
+    } else {
+      kept.setText(n.id, simdjson::minify(value));
+    }
+  }
+
   InputTree& tree;
   const std::string& source;
   std::string_view text;
   // The file's own text is quoted in messages only when the file is named as JSON.
   bool showContent;
+  LeafWeights weights;
+  KeptField kept;
   std::vector<Frame> stack;
 };
 
@@ -176,7 +212,8 @@ std::size_t objectCount(std::string_view s) {
   return count;
 }
 
-InputTree readPadded(simdjson::padded_string_view text, const std::string& source, const std::string& weightKey, bool showContent) {
+InputTree readPadded(simdjson::padded_string_view text, const std::string& source, const ReadOptions& options, JsonContent content,
+                     bool showContent) {
   auto clock = std::chrono::steady_clock::now();
   InputTree tree;
   // A byte-order mark, as some editors write: skipped, as the table reader does.
@@ -193,9 +230,21 @@ InputTree readPadded(simdjson::padded_string_view text, const std::string& sourc
     simdjson::dom::element root;
     if (auto err = parser.parse(text).get(root)) syntaxError(view, source, err);
     const double parseSeconds = secondsSince(clock);
-    tree = newInputTree(source, weightKey);
-    tree.readPhases.emplace_back("parse", parseSeconds);
-    TreeBuilder(tree, source, view, showContent).build(root, estimate);
+    if (content == JsonContent::Ncdu || looksLikeNcduExport(root)) {
+      refuseOptions(options, NOT_FOR_NCDU, source + " is an ncdu export");
+      tree = readNcduExport(root, view, source, options, showContent);
+    } else if (root.is_array()) {
+      refuseOptions(options, NOT_FOR_RECORDS, source + " is a list of records");
+      tree = readJsonRecords(root.get_array().value_unsafe(), view, source, options, showContent);
+    } else if (root.is_object()) {
+      refuseOptions(options, NOT_FOR_HIERARCHIES, source + " is a JSON hierarchy");
+      tree = newInputTree(source, "");
+      TreeBuilder(tree, source, view, options, showContent).build(root.get_object().value_unsafe(), estimate);
+    } else {
+      throw InputError(source + ": at $: expected an object (with \"name\", \"children\" and a weight such as \"size\") or an array of records, found " +
+                       jsonTypeName(root.type()));
+    }
+    tree.readPhases.insert(tree.readPhases.begin(), {"parse", parseSeconds});
   } // the parsed document is freed here, before the layout needs memory
   tree.readPhases.emplace_back("build", secondsSince(clock));
   return tree;
@@ -203,16 +252,23 @@ InputTree readPadded(simdjson::padded_string_view text, const std::string& sourc
 
 } // namespace
 
-InputTree readJsonTree(std::string_view text, const std::string& sourceName, const std::string& weightKey) {
+InputTree readJsonTree(std::string_view text, const std::string& sourceName, const ReadOptions& options, JsonContent content) {
   const simdjson::padded_string padded(text);
-  return readPadded(padded, sourceName, weightKey, true);
+  return readPadded(padded, sourceName, options, content, true);
 }
 
-InputTree readJsonFile(const std::string& path, const std::string& weightKey, std::uint64_t maxInputBytes) {
+InputTree readJsonTree(std::string_view text, const std::string& sourceName, const std::string& weightKey) {
+  ReadOptions options;
+  if (weightKey != "size") options.weightKey = weightKey;
+  return readJsonTree(text, sourceName, options);
+}
+
+InputTree readJsonFile(const std::string& path, const ReadOptions& options, std::uint64_t maxInputBytes, JsonContent content) {
   const std::string source = inputSourceName(path);
-  const InputText data = readWholeInput(path, source, "a JSON file", simdjson::SIMDJSON_PADDING, maxInputBytes);
-  return readPadded(simdjson::padded_string_view(data.data(), data.size(), data.capacity()), source, weightKey,
-                    namedAs(path, {"json"}));
+  const InputText data = readWholeInput(path, source, content == JsonContent::Ncdu ? "an ncdu export" : "a JSON file",
+                                        simdjson::SIMDJSON_PADDING, maxInputBytes);
+  return readPadded(simdjson::padded_string_view(data.data(), data.size(), data.capacity()), source, options, content,
+                    namedAs(path, {"json", "ncdu"}));
 }
 
 } // namespace petalon

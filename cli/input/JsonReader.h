@@ -5,15 +5,30 @@
 
 #include "cli/InputTree.h"
 #include "cli/input/InputFile.h"
+#include "cli/input/ReadOptions.h"
 
 namespace petalon {
 
-// A JSON hierarchy: objects with optional "name" (string), optional "children" (array of such
-// objects) and the weight key (a number). Nodes are numbered in document order, children in array
-// order; unknown keys are ignored. Throws InputError naming sourceName and the JSON location.
+enum class JsonContent {
+  Guess, // by the content: a hierarchy (an object), an ncdu export, or a list of records
+  Ncdu,  // an ncdu export, or an error
+};
+
+// A JSON document, by what it holds:
+// - a hierarchy: objects with optional "name" (string), optional "children" (array of such
+//   objects) and the weight (see LeafWeights). Nodes are numbered in document order, children in
+//   array order; unknown keys are ignored.
+// - a list of records, [{"id":…, "parent":…, "name":…, "size":…}, …]: read like a table
+//   (cli/input/JsonRecords.h);
+// - an ncdu export (cli/input/NcduReader.h).
+// Throws InputError naming sourceName and the JSON location.
+InputTree readJsonTree(std::string_view text, const std::string& sourceName, const ReadOptions& options,
+                       JsonContent content = JsonContent::Guess);
+// The same from a file ("-" reads standard input); the file's text is quoted in messages only when
+// its name says it is JSON.
+InputTree readJsonFile(const std::string& path, const ReadOptions& options,
+                       std::uint64_t maxInputBytes = DEFAULT_MAX_INPUT_BYTES, JsonContent content = JsonContent::Guess);
+// With the default options but the weight key ("size": looked for as without --weight).
 InputTree readJsonTree(std::string_view text, const std::string& sourceName, const std::string& weightKey);
-// The same from a file ("-" reads standard input).
-InputTree readJsonFile(const std::string& path, const std::string& weightKey,
-                       std::uint64_t maxInputBytes = DEFAULT_MAX_INPUT_BYTES);
 
 } // namespace petalon

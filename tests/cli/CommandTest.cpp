@@ -1,10 +1,7 @@
 // End-to-end tests: the built petalon command run as a child process.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -15,80 +12,15 @@
 
 #include <simdjson.h>
 
-extern char** environ;
+#include "CommandFixture.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-class CommandTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("petalon-e2e-" + std::to_string(::getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
-  fs::path file(const std::string& name, const std::string& content) {
-    const fs::path p = dir / name;
-    std::ofstream(p, std::ios::binary) << content;
-    return p;
-  }
-
-  // Runs petalon with args (and stdin from a file when given), in the test's folder.
-  Outcome run(std::vector<std::string> args, const fs::path& stdinFile = {}, std::vector<std::string> prefix = {}) {
-    args.insert(args.begin(), PETALON_EXE);
-    args.insert(args.begin(), prefix.begin(), prefix.end());
-    const std::string program = args.front();
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const fs::path outPath = dir / ".stdout", errPath = dir / ".stderr";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, stdinFile.empty() ? "/dev/null" : stdinFile.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid;
-    Outcome o;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-      int wstatus = 0;
-      ::waitpid(pid, &wstatus, 0);
-      o.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    o.out = slurp(outPath);
-    o.err = slurp(errPath);
-    fs::remove(outPath);
-    fs::remove(errPath);
-    return o;
-  }
-
-  // Files in the test folder other than the inputs: outputs and any temporary left behind.
-  std::vector<std::string> leftovers(const std::vector<std::string>& inputs) const {
-    std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(dir)) {
-      const std::string name = e.path().filename().string();
-      if (std::find(inputs.begin(), inputs.end(), name) == inputs.end()) out.push_back(name);
-    }
-    return out;
-  }
-
-  fs::path dir;
-};
+using petalon::test::CommandTest;
+using petalon::test::Outcome;
+using petalon::test::slurp;
 
 const char* const SMALL_JSON = R"({"name":"root","children":[
   {"name":"docs","children":[{"name":"guide.md","size":1200,"bytes":1},{"name":"api.md","size":800,"bytes":2}]},
@@ -102,6 +34,10 @@ TEST_F(CommandTest, HelpVersionAndUsageErrors) {
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("Usage"), std::string::npos);
   EXPECT_NE(help.out.find("--equal-thickness"), std::string::npos);
+  // Every input form, each with an example.
+  for (const char* form : {"JSON hierarchy", "list of records", "ids and parents", "table of paths", "--path-separator .",
+                           "--path region,country", "ncdu -o", "petalon . -o", "--root-name", "--count"})
+    EXPECT_NE(help.out.find(form), std::string::npos) << form;
   Outcome version = run({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("petalon ", 0), 0u) << version.out;
@@ -123,7 +59,8 @@ TEST_F(CommandTest, HelpVersionAndUsageErrors) {
       {{in, "--min-angle", "0x1p-3"}, "--min-angle: expected a decimal number"},
       {{in, "--min-angle", "-1"}, "--min-angle: expected a number of 0 or more"},
       {{in, "--max-depth", "2", "-o", (dir / "t.json.out.json").string()}, "--max-depth applies only to SVG"},
-      {{in, "--apparent-size"}, "--apparent-size applies only to a directory"},
+      {{in, "--apparent-size"}, "--apparent-size does not apply: " + in.string() + " is a JSON hierarchy"},
+      {{file("t.csv", "path\na\n"), "--apparent-size"}, "--apparent-size applies only to"},
       {{in, "--size", "0"}, "--size"},
       {{in, "--min-font", "-2"}, "--min-font"},
       {{in, "--color-by", "depth", "-o", (dir / "t.out.tsv").string()}, "--color-by applies only to SVG"},
@@ -142,7 +79,7 @@ TEST_F(CommandTest, HelpVersionAndUsageErrors) {
     EXPECT_NE(o.err.find(c.part), std::string::npos) << o.err;
     EXPECT_EQ(o.out, "");
   }
-  EXPECT_EQ(leftovers({"t.json", "t.dat"}), std::vector<std::string>{});
+  EXPECT_EQ(leftovers({"t.json", "t.dat", "t.csv"}), std::vector<std::string>{});
 }
 
 TEST_F(CommandTest, EachInputKindDraws) {
@@ -243,7 +180,7 @@ TEST_F(CommandTest, BadInputFailsCleanly) {
       {"nan.json", "{\"children\":[{\"size\":NaN}]}", {"nan.json:1:", "expected a value"}},
       {"dup.csv", "id,parent\nr,\nx,r\nx,r\n", {"dup.csv:4", "duplicate id"}},
       {"unknown.csv", "id,parent\nr,\nx,q\n", {"unknown.csv:3", "unknown parent \"q\""}},
-      {"roots.csv", "id,parent\nr,\ns,\n", {"roots.csv", "The graph is not a tree", "line 3", "second root"}},
+      {"noroot.csv", "id,parent\nr,s\ns,r\n", {"noroot.csv", "The graph is not a tree", "no root", "cycle"}},
       {"cycle.csv", "id,parent\nr,\nx,y\ny,x\n", {"cycle.csv", "The graph is not a tree", "line 3", "cycle"}},
       {"quote.csv", "id,parent\nr,\"\n", {"quote.csv:2:3", "not closed"}},
       {"header.tsv", "a\tb\n1\t2\n", {"header.tsv:1", "\"id\" and \"parent\""}},

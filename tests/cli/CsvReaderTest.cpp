@@ -132,7 +132,7 @@ TEST(CsvReader, RefusedTablesNameTheLine) {
       {"", "size", {"t.csv", "empty input"}},
       {"id,parent\n", "size", {"t.csv", "no rows"}},
       {"a,b\n1,2\n", "size", {"t.csv:1", "\"id\" and \"parent\"", "found: a, b"}},
-      {"id,parent\nr,\nx,r\nx,r\n", "size", {"t.csv:4", "duplicate id \"x\"", "line 3"}},
+      {"id,parent\nr,\nx,r\nx,r\n", "size", {"t.csv:4", "duplicate id \"x\"", "first at line 3"}},
       {"id,parent\nr,\nx,nope\n", "size", {"t.csv:3", "unknown parent \"nope\""}},
       {"id,parent,size\nr,,\nx,r,big\n", "size", {"t.csv:3", "expected a number", "\"big\""}},
       {"id,parent,size\nr,,\nx,r,1e400\n", "size", {"t.csv:3", "out of range"}},
@@ -141,7 +141,6 @@ TEST(CsvReader, RefusedTablesNameTheLine) {
       {"id,parent\nr,\n,r\n", "size", {"t.csv:3", "empty id"}},
       {"id,parent\nr,\n", "bytes", {"t.csv:1", "no weight column \"bytes\""}},
       {"path\na//b\n", "size", {"t.csv:2", "empty part"}},
-      {"path\na/b\na/b\n", "size", {"t.csv:3", "duplicate path", "line 2"}},
       {"id,parent\nr,\nx,\"r\n", "size", {"t.csv:3:3", "not closed"}},
   };
   for (const Case& c : cases) {
@@ -157,11 +156,9 @@ TEST(CsvReader, NonTreesAreExplained) {
     const char* text;
     std::vector<std::string> parts;
   } cases[] = {
-      {"id,parent\na,\nb,\n", {"line 3", "second root \"b\"", "line 2"}},
       {"id,parent\nr,\nb,c\nc,b\n", {"line 3", "cycle", "\"b\" -> \"c\" -> \"b\""}},
       {"id,parent\nr,\ns,s\n", {"line 3", "\"s\" -> \"s\""}},
       {"id,parent\na,b\nb,a\n", {"no root", "cycle"}},
-      {"path\na/x\nb/y\n", {"line 3", "second root \"b\""}},
   };
   for (const Case& c : cases) {
     InputTree t = readCsvTree(c.text, ',', "t.csv", "size");

@@ -69,7 +69,8 @@ TEST(JsonReader, FaultsNameThePlace) {
   } cases[] = {
       {"", {"t.json", "empty input"}},
       {"   \n  ", {"t.json", "empty"}},
-      {"[1,2]", {"t.json: at $", "expected an object", "found an array"}},
+      {"[1,2]", {"t.json:1:2: at $[0]", "expected an object", "found a number"}},
+      {"\"flare\"", {"t.json: at $", "expected an object", "found a string"}},
       {"{\"name\":\"r\",\"children\":[{\"size\":1},", {"t.json:1:36", "end of input"}},
       {"{\"name\":\"r\",\n \"children\":[{\"size\":1}}", {"t.json:2:24", "expected ',' or ']'"}},
       {"{\"size\":1} x", {"t.json:1:12", "after the end"}},
@@ -96,7 +97,7 @@ TEST(JsonReader, FaultsNameThePlace) {
 
 TEST(JsonReader, MissingFileIsNamed) {
   try {
-    readJsonFile("/nonexistent/t.json", "size");
+    readJsonFile("/nonexistent/t.json", ReadOptions{});
     FAIL();
   } catch (const InputError& e) {
     EXPECT_NE(std::string(e.what()).find("/nonexistent/t.json"), std::string::npos);

@@ -1,0 +1,343 @@
+// End-to-end tests of the input forms as other tools publish them: the weight key, the warnings
+// that keep a picture from being silently wrong, tables and records in every layout, ncdu exports.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <filesystem>
+#include <numbers>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <simdjson.h>
+
+#include "CommandFixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using petalon::test::Outcome;
+using petalon::test::slurp;
+
+// Each node of the command's JSON output under its path of names ("root/docs/a.md"): what the
+// layout made of it, without the ids that number the nodes.
+std::map<std::string, std::string> nodesByPath(const std::string& json) {
+  simdjson::dom::parser parser;
+  simdjson::dom::element doc;
+  std::map<std::string, std::string> out;
+  if (parser.parse(json).get(doc)) return out;
+  std::vector<std::string> paths;
+  for (simdjson::dom::element n : doc["nodes"].get_array()) {
+    const std::string name(std::string_view(n["name"].get_string()));
+    const simdjson::dom::element parent = n["parent"].value();
+    const std::string path = parent.is_null() ? name : paths.at(std::size_t(std::uint64_t(parent))) + "/" + name;
+    paths.push_back(path);
+    std::string value;
+    for (const char* key : {"depth", "weight", "polygon", "labelPath", "labelSizes", "position", "size", "shape"})
+      value += std::string(key) + "=" + simdjson::minify(n[key].value()) + " ";
+    out[path] = value;
+  }
+  return out;
+}
+
+// The weight the layout gave each node, by path.
+std::map<std::string, double> weightsByPath(const std::string& json) {
+  simdjson::dom::parser parser;
+  simdjson::dom::element doc;
+  std::map<std::string, double> out;
+  if (parser.parse(json).get(doc)) return out;
+  std::vector<std::string> paths;
+  for (simdjson::dom::element n : doc["nodes"].get_array()) {
+    const std::string name(std::string_view(n["name"].get_string()));
+    const simdjson::dom::element parent = n["parent"].value();
+    paths.push_back(parent.is_null() ? name : paths.at(std::size_t(std::uint64_t(parent))) + "/" + name);
+    out[paths.back()] = double(n["weight"]);
+  }
+  return out;
+}
+
+std::size_t lines(const std::string& s) { return static_cast<std::size_t>(std::count(s.begin(), s.end(), '\n')); }
+
+class InputForms : public petalon::test::CommandTest {
+protected:
+  // Runs on the input with the arguments, writing JSON; the output's text, or "" on failure.
+  Outcome toJson(const fs::path& input, std::vector<std::string> args = {}) {
+    const fs::path out = dir / "out.json";
+    fs::remove(out);
+    args.insert(args.begin(), {input.string(), "-o", out.string()});
+    Outcome o = run(args);
+    o.out = o.status == 0 ? slurp(out) : "";
+    return o;
+  }
+};
+
+const char* const NESTED = R"({"name":"root","children":[
+  {"name":"docs","children":[{"name":"guide.md","size":1200},{"name":"api.md","size":800}]},
+  {"name":"src","children":[{"name":"main.cpp","size":3000}]},
+  {"name":"README","size":500}]})";
+
+} // namespace
+
+// Without --weight the first of size, value, values that a leaf has; else a count; each said.
+TEST_F(InputForms, WeightKeyIsLookedForAndSaid) {
+  struct Case {
+    std::string name, content;
+    std::vector<std::string> args;
+    std::map<std::string, double> weights; // some nodes' weights in the output
+    std::vector<std::string> said;         // parts of the one line on standard error; none: silent
+  } cases[] = {
+      {"size.json", NESTED, {}, {{"root", 5500}}, {}},
+      {"flare.json", R"({"name":"flare","children":[{"name":"a","value":3938},{"name":"b","value":3812}]})", {},
+       {{"flare", 7750}, {"flare/a", 3938}}, {"flare.json: leaf weights from \"value\" (no leaf has \"size\")"}},
+      {"plotly.csv", "ids,labels,parents,values\nA,Eve,,\nB,Cain,A,14\nC,Seth,A,12\n", {},
+       {{"Eve", 26}, {"Eve/Cain", 14}}, {"plotly.csv: leaf weights from \"values\" (no leaf has \"size\" or \"value\")"}},
+      {"none.json", R"({"name":"r","children":[{"name":"a"},{"name":"b","children":[{"name":"c"},{"name":"d"}]}]})", {},
+       {{"r", 3}, {"r/b", 2}}, {"warning: ", "none.json: no leaf has \"size\", \"value\" or \"values\"", "a count of leaves"}},
+      {"count.json", NESTED, {"--count"}, {{"root", 4}, {"root/docs", 2}}, {}},
+      {"bytes.csv", "path,size,bytes\nr/a,1,10\nr/b,2,20\n", {"--weight", "bytes"}, {{"r", 30}}, {}},
+  };
+  for (const Case& c : cases) {
+    const Outcome o = toJson(file(c.name, c.content), c.args);
+    ASSERT_EQ(o.status, 0) << c.name << ": " << o.err;
+    const auto weights = weightsByPath(o.out);
+    for (const auto& [path, weight] : c.weights) EXPECT_DOUBLE_EQ(weights.at(path), weight) << c.name << " " << path;
+    EXPECT_EQ(lines(o.err), c.said.empty() ? 0u : 1u) << o.err;
+    for (const std::string& part : c.said) EXPECT_NE(o.err.find(part), std::string::npos) << o.err;
+  }
+}
+
+// Weights that the picture would not show as given: one warning line each, with the count, the
+// first such node and its place.
+TEST_F(InputForms, DoubtfulWeightsWarnOnceWithTheFirstNode) {
+  struct Case {
+    std::string name, content;
+    std::vector<std::string> said;
+  } cases[] = {
+      {"missing.json", "{\"name\":\"r\",\"children\":[{\"name\":\"a\",\"size\":1},\n {\"name\":\"b\"},{\"name\":\"c\"}]}",
+       {"warning: ", "missing.json:2:2: at $.children[1]", "2 of 3 leaves have no \"size\"", "(\"r/b\")"}},
+      {"budget.csv", "path,size\nbudget/pay,5000000\nbudget/refunds,-4800000\nbudget/fees,0\nbudget/tax,1\n",
+       {"warning: ", "budget.csv:3:", "2 leaves weigh less than the layout's floor", "(\"budget/refunds\": -4,800,000)"}},
+      {"inner.csv", "id,parent,size\nr,,\na,r,7\nb,a,1\n",
+       {"warning: ", "inner.csv:3:", "1 node with children has a \"size\" of its own", "(\"r/a\": 7)", "leaves it out"}},
+      {"records.json", "[{\"id\":\"r\"},{\"id\":\"x\",\"parent\":\"r\",\"size\":-1},{\"id\":\"y\",\"parent\":\"r\",\"size\":2}]",
+       {"records.json:1:13: at $[1]", "1 leaf weighs less than the layout's floor", "(\"r/x\": -1)"}},
+  };
+  for (const Case& c : cases) {
+    const Outcome o = toJson(file(c.name, c.content));
+    EXPECT_EQ(o.status, 0) << c.name << ": " << o.err;
+    EXPECT_EQ(lines(o.err), 1u) << o.err;
+    for (const std::string& part : c.said) EXPECT_NE(o.err.find(part), std::string::npos) << o.err;
+  }
+  // The totals shown keep the input's own weights: 5,000,000 - 4,800,000 + 0 + 1.
+  const Outcome svg = run({(dir / "budget.csv").string()});
+  EXPECT_NE(svg.out.find("<title>budget: 200,001</title>"), std::string::npos);
+}
+
+// Tables and records as plotly, d3 and vega publish them.
+TEST_F(InputForms, TablesAndRecordsInEveryLayout) {
+  struct Case {
+    std::string name, content;
+    std::vector<std::string> args;
+    std::map<std::string, double> weights; // every node's, by path
+  } cases[] = {
+      // plotly: names that are ids, and parents that name them
+      {"eve.csv", "labels,parents,values\nEve,,\nCain,Eve,14\nSeth,Eve,12\nAwan,Cain,6\n", {},
+       {{"Eve", 18}, {"Eve/Cain", 6}, {"Eve/Cain/Awan", 6}, {"Eve/Seth", 12}}},
+      // several top-level rows: one root above them, named after the file
+      {"roots.csv", "id,parent,size\na,,1\nb,,2\nc,b,3\n", {}, {{"roots", 4}, {"roots/a", 1}, {"roots/b", 3}, {"roots/b/c", 3}}},
+      {"named.tsv", "path\tsize\na/x\t1\nb/y\t2\n", {"--root-name", "All"},
+       {{"All", 3}, {"All/a", 1}, {"All/a/x", 1}, {"All/b", 2}, {"All/b/y", 2}}},
+      // repeated paths add up
+      {"sum.csv", "path,size\nr/a,1\nr/b,2\nr/a,4\n", {}, {{"r", 7}, {"r/a", 5}, {"r/b", 2}}},
+      // d3's stratify: dotted ids
+      {"flare.csv", "id,value\nflare,\nflare.vis,\nflare.vis.Axis,24593\nflare.util,8258\n",
+       {"--path-column", "id", "--path-separator", "."},
+       {{"flare", 32851}, {"flare/vis", 24593}, {"flare/vis/Axis", 24593}, {"flare/util", 8258}}},
+      // plotly express's path=[...]: an empty cell ends the path early, repeated rows add up
+      {"sales.csv", "region,country,city,revenue\nEU,FR,Paris,5\nEU,FR,Paris,7\nEU,DE,,3\nAS,JP,Tokyo,9\n",
+       {"--path", "region,country,city", "--weight", "revenue"},
+       {{"sales", 24}, {"sales/EU", 15}, {"sales/EU/FR", 12}, {"sales/EU/FR/Paris", 12}, {"sales/EU/DE", 3},
+        {"sales/AS", 9}, {"sales/AS/JP", 9}, {"sales/AS/JP/Tokyo", 9}}},
+      // vega-datasets' flare: numeric ids, the root without a parent
+      {"vega.json", R"([{"id":1,"name":"flare"},{"id":2,"name":"vis","parent":1},{"id":3,"name":"Axis","parent":2,"size":24593},
+                      {"id":4,"name":"util","parent":1,"size":8258}])",
+       {}, {{"flare", 32851}, {"flare/vis", 24593}, {"flare/vis/Axis", 24593}, {"flare/util", 8258}}},
+      {"pathrecords.json", R"([{"region":"EU","country":"FR","n":2},{"region":"EU","country":"DE","n":1},{"region":"AS","n":4}])",
+       {"--path", "region,country", "--weight", "n"},
+       {{"pathrecords", 7}, {"pathrecords/EU", 3}, {"pathrecords/EU/FR", 2}, {"pathrecords/EU/DE", 1}, {"pathrecords/AS", 4}}},
+  };
+  for (const Case& c : cases) {
+    const Outcome o = toJson(file(c.name, c.content), c.args);
+    ASSERT_EQ(o.status, 0) << c.name << ": " << o.err;
+    EXPECT_EQ(weightsByPath(o.out), c.weights) << c.name;
+  }
+}
+
+TEST_F(InputForms, RefusedInputsNameTheFileAndThePlaceAndLeaveNothing) {
+  struct Case {
+    std::string name, content;
+    std::vector<std::string> args;
+    int status;
+    std::vector<std::string> said;
+  } cases[] = {
+      {"w.json", NESTED, {"--weight", "bytes"}, 1, {"w.json: no leaf has the weight \"bytes\""}},
+      {"w.csv", "path,size,bytes\nr/a,1,\n", {"--weight", "bytes"}, 1, {"w.csv: no leaf has the weight \"bytes\""}},
+      {"nocol.csv", "path,size\nr/a,1\n", {"--path", "region,city"}, 1, {"nocol.csv:1:", "--path region", "found: path, size"}},
+      {"gap.csv", "a,b,c\nx,y,z\nx,,z\n", {"--path", "a,b,c"}, 1, {"gap.csv:3:", "\"b\" is empty but that of \"c\""}},
+      {"ids.csv", "id,value\nflare.vis,1\n", {}, 1, {"ids.csv:1:", "--path-column id --path-separator ."}},
+      {"dup.json", "[{\"id\":1},\n{\"id\":1,\"parent\":1}]", {}, 1, {"dup.json:2:1: at $[1]", "duplicate id \"1\"", "first at $[0]"}},
+      {"cycle.json", "[{\"id\":\"a\",\"parent\":\"b\"},{\"id\":\"b\",\"parent\":\"a\"}]", {}, 1, {"cycle.json", "not a tree", "cycle"}},
+      {"notrec.json", "[{\"id\":1},\n 7]", {}, 1, {"notrec.json:2:2: at $[1]", "expected an object", "found a number"}},
+      {"strw.json", "[{\"id\":1,\"parent\":null,\"size\":\"12\"}]", {}, 1, {"strw.json:1:31: at $[0].size", "expected a number"}},
+      {"forced.json", NESTED, {"--input-format", "ncdu"}, 1, {"forced.json: at $: not an ncdu export"}},
+      {"v2.json", "[2,0,{},[{\"name\":\"/\"}]]", {}, 1, {"v2.json:1:2: at $[0]", "major version 2"}},
+      {"noname.json", "[1,2,{},[{\"name\":\"/\"},{\"asize\":1}]]", {}, 1, {"noname.json:1:23: at $[3][1].name", "expected the entry's name"}},
+      {"ncduw.json", "[1,2,{},[{\"name\":\"/\"}]]", {"--weight", "size"}, 2, {"--weight does not apply: ", "ncduw.json is an ncdu export"}},
+      {"nested.json", NESTED, {"--path", "a,b"}, 2, {"--path does not apply: ", "nested.json is a JSON hierarchy"}},
+      {"sep.csv", "path\na\n", {"--path-separator", "::"}, 2, {"--path-separator", "one character"}},
+      {"angle.json", NESTED, {"--min-angle", "5 degrees"}, 2, {"--min-angle", "0.5deg"}},
+  };
+  for (const Case& c : cases) {
+    const fs::path in = file(c.name, c.content);
+    const Outcome o = toJson(in, c.args);
+    EXPECT_EQ(o.status, c.status) << c.name << ": " << o.err;
+    for (const std::string& part : c.said) EXPECT_NE(o.err.find(part), std::string::npos) << c.name << ": " << o.err;
+    if (c.status == 1) {
+      EXPECT_EQ(lines(o.err), 1u) << o.err;
+    }
+    EXPECT_EQ(leftovers({c.name}), std::vector<std::string>{}) << c.name;
+    fs::remove(in);
+  }
+}
+
+// One tree, four forms: the layout's JSON output is the same, byte for byte.
+TEST_F(InputForms, TheSameTreeInEveryFormGivesTheSameJson) {
+  const Outcome nested = toJson(file("t.json", NESTED));
+  ASSERT_EQ(nested.status, 0) << nested.err;
+  const std::pair<std::string, std::string> others[] = {
+      {"t.csv", "id,parent,name,size\n0,,root,\n1,0,docs,\n2,1,guide.md,1200\n3,1,api.md,800\n4,0,src,\n5,4,main.cpp,3000\n"
+                "6,0,README,500\n"},
+      {"t.tsv", "path\tsize\nroot/docs/guide.md\t1200\nroot/docs/api.md\t800\nroot/src/main.cpp\t3000\nroot/README\t500\n"},
+      {"records.json", R"([{"id":"r","name":"root"},{"id":"d","parent":"r","name":"docs"},
+        {"id":"g","parent":"d","name":"guide.md","size":1200},{"id":"a","parent":"d","name":"api.md","size":800},
+        {"id":"s","parent":"r","name":"src"},{"id":"m","parent":"s","name":"main.cpp","size":3000},
+        {"id":"R","parent":"r","name":"README","size":500}])"},
+  };
+  for (const auto& [name, content] : others) {
+    const Outcome o = toJson(file(name, content));
+    ASSERT_EQ(o.status, 0) << name << ": " << o.err;
+    EXPECT_EQ(o.out, nested.out) << name;
+  }
+}
+
+TEST_F(InputForms, MinAngleTakesDegrees) {
+  const fs::path in = file("t.json", NESTED);
+  char radians[40];
+  *std::to_chars(radians, radians + 39, 40 * std::numbers::pi / 180).ptr = 0;
+  const Outcome degrees = run({in.string(), "--min-angle", "40deg"});
+  ASSERT_EQ(degrees.status, 0) << degrees.err;
+  EXPECT_EQ(degrees.out, run({in.string(), "--min-angle", radians}).out);
+  // README spans 33 degrees: left out at 40 degrees, drawn at 30.
+  EXPECT_EQ(degrees.out.find("<title>root/README"), std::string::npos);
+  EXPECT_NE(run({in.string(), "--min-angle", "30deg"}).out.find("<title>root/README"), std::string::npos);
+}
+
+// The root of "." is named after the folder, as ncdu names it.
+TEST_F(InputForms, DirectoryRootOfDotIsTheFoldersRealPath) {
+  fs::create_directories(dir / "proj");
+  file("proj/a.txt", "hello");
+  const Outcome o = toJson(dir / "proj" / ".");
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(weightsByPath(o.out).count(fs::canonical(dir / "proj").string() + "/a.txt"), 1u) << o.out;
+}
+
+// An ncdu 1.18 export (as written by `ncdu -o`) and a gdu one, with what each layout has.
+TEST_F(InputForms, NcduExportsAsTheToolsWriteThem) {
+  const std::string ncdu = R"([1,2,{"progname":"ncdu","progver":"1.18","timestamp":1797934339},
+[{"name":"/srv/data","asize":4096,"dsize":4096,"dev":65024},
+[{"name":"sub","asize":4096,"dsize":4096},
+{"name":"f.bin","asize":3000,"dsize":4096},
+{"name":"link.txt","asize":3,"dsize":4096,"ino":10957076,"hlnkc":true,"nlink":2}],
+{"name":"sym","asize":5,"notreg":true},
+{"name":"a.txt","asize":3,"dsize":4096,"ino":10957076,"hlnkc":true,"nlink":2,"future":[1,{}]},
+[{"name":"proc","asize":0,"dsize":0,"excluded":"kernfs"}],
+[{"name":"locked","asize":4096,"dsize":4096,"read_error":true}],
+{"name":"cache","excluded":"pattern"}]])";
+  const std::string gdu = R"([1,2,{"progname":"gdu","progver":"5.22.0-1+b1","timestamp":1797934339},
+[{"name":"/srv/data","mtime":1797934339},
+[{"name":"sub","mtime":1797934339},{"name":"f.bin","asize":3000,"dsize":4096,"mtime":1797934339}],
+{"name":"a.txt","asize":3,"dsize":4096,"mtime":1797934339}]])";
+  const fs::path ncduFile = file("data.ncdu", ncdu);
+  Outcome o = toJson(ncduFile);
+  ASSERT_EQ(o.status, 0) << o.err;
+  // Disk usage; a folder's own blocks a "." leaf, as a scan has them; the hard link counted once,
+  // where a scan meets it first (a.txt before sub/); the excluded and unreadable entries kept as leaves.
+  EXPECT_EQ(weightsByPath(o.out), (std::map<std::string, double>{{"/srv/data", 20480.00003},
+                                                                   {"/srv/data/.", 4096},
+                                                                   {"/srv/data/a.txt", 4096},
+                                                                   {"/srv/data/cache", 0.00001},
+                                                                   {"/srv/data/locked", 4096},
+                                                                   {"/srv/data/proc", 0.00001},
+                                                                   {"/srv/data/sub", 8192},
+                                                                   {"/srv/data/sub/.", 4096},
+                                                                   {"/srv/data/sub/f.bin", 4096},
+                                                                   {"/srv/data/sym", 0.00001}}));
+  EXPECT_EQ(lines(o.err), 1u) << o.err;
+  EXPECT_NE(o.err.find("warning: "), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("data.ncdu:10:1: at $[3][6]: 3 entries were left out or not read completely"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("(\"/srv/data/cache\", excluded: pattern)"), std::string::npos) << o.err;
+
+  o = toJson(ncduFile, {"--apparent-size"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  const auto apparent = weightsByPath(o.out);
+  EXPECT_DOUBLE_EQ(apparent.at("/srv/data/sub/f.bin"), 3000);
+  EXPECT_DOUBLE_EQ(apparent.at("/srv/data/sym"), 5);
+  EXPECT_EQ(apparent.count("/srv/data/sub/link.txt"), 0u);
+
+  // gdu: no sizes on folders; guessed from the content of a .json file, or forced on standard input.
+  o = toJson(file("gdu.json", gdu));
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(weightsByPath(o.out), (std::map<std::string, double>{
+                                      {"/srv/data", 8192}, {"/srv/data/a.txt", 4096}, {"/srv/data/sub", 4096}, {"/srv/data/sub/f.bin", 4096}}));
+  const Outcome piped = run({"-", "--input-format", "ncdu", "-o", (dir / "piped.json").string()}, dir / "gdu.json");
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(slurp(dir / "piped.json"), o.out);
+  // In the picture, byte counts read as bytes.
+  const Outcome svg = run({ncduFile.string()});
+  EXPECT_NE(svg.out.find("<title>/srv/data/sub/f.bin: 4 KiB</title>"), std::string::npos);
+}
+
+// The export of a folder by ncdu and a scan of the same folder give the same layout. (gdu writes
+// no sizes for folders, so its exports lack the folders' own blocks that a scan draws.) Without
+// ncdu (scripts/install-deps.sh installs it) there is nothing to compare.
+TEST_F(InputForms, NcduExportMatchesTheDirectoryScan) {
+  const fs::path tree = dir / "tree";
+  fs::create_directories(tree / "src" / "lib");
+  fs::create_directories(tree / "docs");
+  file("tree/src/main.c", std::string(5000, 'm'));
+  file("tree/src/lib/util.c", std::string(300, 'u'));
+  file("tree/src/lib/big.bin", std::string(70000, 'b'));
+  file("tree/docs/guide.md", std::string(1200, 'g'));
+  file("tree/README", "read me\n");
+  fs::create_symlink("README", tree / "LINK");
+  const std::string folder = fs::canonical(tree).string();
+
+  if (!fs::exists("/usr/bin/ncdu")) GTEST_SKIP() << "ncdu is not installed";
+  const fs::path exported = dir / "export.json";
+  const Outcome made = spawn({"/usr/bin/ncdu", "-0", "-o", exported.string(), folder});
+  ASSERT_TRUE(fs::exists(exported)) << made.err;
+  for (bool apparent : {true, false}) {
+    std::vector<std::string> extra;
+    if (apparent) extra.push_back("--apparent-size");
+    const Outcome scan = toJson(folder, extra);
+    ASSERT_EQ(scan.status, 0) << scan.err;
+    const Outcome read = toJson(exported, extra);
+    ASSERT_EQ(read.status, 0) << read.err;
+    EXPECT_EQ(nodesByPath(read.out), nodesByPath(scan.out)) << (apparent ? "--apparent-size" : "disk usage");
+    EXPECT_EQ(nodesByPath(scan.out).size(), 14u); // 10 entries and the 4 folders' own blocks
+  }
+}

@@ -1,0 +1,66 @@
+// The field named by --color-by, kept by every reader of fields as a property of its own name.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/input/CsvReader.h"
+#include "cli/input/InputError.h"
+#include "cli/input/JsonReader.h"
+
+using namespace petalon;
+
+namespace {
+
+ReadOptions keeping(const std::string& field) {
+  ReadOptions o;
+  o.keptField = field;
+  return o;
+}
+
+} // namespace
+
+TEST(KeptField, NumbersEverywhereMakeANumberPropertyElseText) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool numbers;
+    std::vector<std::string> values; // by node id; "" where the node has none
+  } cases[] = {
+      {"t.json", R"({"name":"r","children":[{"name":"a","size":1,"score":2.5},{"name":"b","size":1,"score":-3}]})", true,
+       {"", "2.5", "-3"}},
+      {"t.json", R"({"name":"r","children":[{"name":"a","size":1,"score":2},{"name":"b","size":1,"score":"high"}]})", false,
+       {"", "2", "high"}},
+      {"t.json", R"([{"id":"r"},{"id":"a","parent":"r","size":1,"score":1e3},{"id":"b","parent":"r","size":1,"score":true}])", false,
+       {"", "1000.0", "true"}},
+      {"t.csv", "id,parent,size,score\nr,,,\na,r,1,7\nb,r,1,0.5\n", true, {"", "7", "0.5"}},
+      {"t.csv", "path,size,score\nr/a,1,7\nr/b,1,n/a\n", false, {"", "7", "n/a"}},
+  };
+  for (const Case& c : cases) {
+    const bool json = std::string(c.name).ends_with(".json");
+    InputTree t = json ? readJsonTree(c.text, c.name, keeping("score")) : readCsvTree(c.text, ',', c.name, keeping("score"));
+    const vlm::PropertyInterface* p = t.graph->lookupProperty("score");
+    ASSERT_TRUE(p) << c.text;
+    const auto* numbers = dynamic_cast<const vlm::DoubleProperty*>(p);
+    const auto* texts = dynamic_cast<const vlm::StringProperty*>(p);
+    ASSERT_EQ(numbers != nullptr, c.numbers) << c.text;
+    ASSERT_EQ(texts != nullptr, !c.numbers) << c.text;
+    for (unsigned int id = 1; id < c.values.size(); ++id) {
+      if (numbers) EXPECT_DOUBLE_EQ(numbers->getNodeValue(vlm::node(id)), std::stod(c.values[id])) << c.text;
+      else EXPECT_EQ(texts->getNodeValue(vlm::node(id)), c.values[id]) << c.text;
+    }
+  }
+}
+
+TEST(KeptField, AFieldNoNodeHasIsAnErrorAndTheWeightOrNamesNeedNoCopy) {
+  try {
+    readJsonTree(R"({"name":"r","children":[{"size":1}]})", "t.json", keeping("team"));
+    FAIL();
+  } catch (const InputError& e) {
+    EXPECT_NE(std::string(e.what()).find("t.json: --color-by team: no node has a field of that name"), std::string::npos) << e.what();
+  }
+  InputTree t = readCsvTree("path,size\nr/a,1\n", ',', "t.csv", keeping("size"));
+  EXPECT_EQ(t.weights, t.graph->lookupProperty("size"));
+  t = readCsvTree("path,size\nr/a,1\n", ',', "t.csv", keeping("name"));
+  EXPECT_EQ(t.names, t.graph->lookupProperty("name"));
+}
