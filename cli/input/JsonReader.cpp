@@ -228,11 +228,24 @@ InputTree readPadded(simdjson::padded_string_view text, const std::string& sourc
       throw InputError(source + ": " + simdjson::error_message(err));
     }
     simdjson::dom::element root;
-    if (auto err = parser.parse(text).get(root)) syntaxError(view, source, err);
+    // ncdu writes names as the file system has them, which need not be UTF-8: an export is read
+    // with such bytes replaced (and says so), rather than refused whole.
+    simdjson::padded_string repaired;
+    std::size_t replacedBytes = 0;
+    std::string_view document = view;
+    if (auto err = parser.parse(text).get(root)) {
+      if (err != simdjson::UTF8_ERROR || !(content == JsonContent::Ncdu || startsLikeNcduExport(view))) syntaxError(view, source, err);
+      repaired = simdjson::padded_string(withValidUtf8(view, replacedBytes));
+      document = std::string_view(repaired.data(), repaired.size());
+      if (auto again = parser.parse(repaired).get(root)) syntaxError(document, source, again);
+    }
     const double parseSeconds = secondsSince(clock);
     if (content == JsonContent::Ncdu || looksLikeNcduExport(root)) {
       refuseOptions(options, NOT_FOR_NCDU, source + " is an ncdu export");
-      tree = readNcduExport(root, view, source, options, showContent);
+      tree = readNcduExport(root, document, source, options, showContent);
+      if (replacedBytes > 0)
+        tree.warnings.push_back("warning: " + source + ": " + std::to_string(replacedBytes) +
+                                (replacedBytes == 1 ? " byte" : " bytes") + " of names that are not UTF-8 shown as \uFFFD");
     } else if (root.is_array()) {
       refuseOptions(options, NOT_FOR_RECORDS, source + " is a list of records");
       tree = readJsonRecords(root.get_array().value_unsafe(), view, source, options, showContent);

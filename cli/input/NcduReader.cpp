@@ -206,6 +206,44 @@ private:
 
 } // namespace
 
+bool startsLikeNcduExport(std::string_view text) {
+  std::size_t i = 0;
+  const auto space = [&] {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\n' || text[i] == '\r' || text[i] == '\t')) ++i;
+  };
+  space();
+  if (i >= text.size() || text[i++] != '[') return false;
+  space();
+  if (i >= text.size() || text[i++] != '1') return false;
+  space();
+  return i < text.size() && text[i] == ',';
+}
+
+std::string withValidUtf8(std::string_view text, std::size_t& replaced) {
+  std::string out;
+  out.reserve(text.size());
+  replaced = 0;
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char c = byte(i);
+    std::size_t n = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    bool valid = n > 0 && i + n <= text.size();
+    for (std::size_t k = 1; valid && k < n; ++k) valid = (byte(i + k) & 0xC0) == 0x80;
+    // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8 either.
+    if (valid && n == 3) valid = !(c == 0xE0 && byte(i + 1) < 0xA0) && !(c == 0xED && byte(i + 1) >= 0xA0);
+    if (valid && n == 4) valid = !(c == 0xF0 && byte(i + 1) < 0x90) && !(c == 0xF4 && byte(i + 1) >= 0x90);
+    if (valid) {
+      out.append(text.substr(i, n));
+      i += n;
+    } else {
+      out += "\xEF\xBF\xBD";
+      ++replaced;
+      ++i;
+    }
+  }
+  return out;
+}
+
 bool looksLikeNcduExport(simdjson::dom::element root) {
   if (!root.is_array()) return false;
   const simdjson::dom::array a = root.get_array().value_unsafe();

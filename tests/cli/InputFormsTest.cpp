@@ -306,6 +306,12 @@ TEST_F(InputForms, NcduExportsAsTheToolsWriteThem) {
   const Outcome piped = run({"-", "--input-format", "ncdu", "-o", (dir / "piped.json").string()}, dir / "gdu.json");
   ASSERT_EQ(piped.status, 0) << piped.err;
   EXPECT_EQ(slurp(dir / "piped.json"), o.out);
+  // Names as the file system has them, not always UTF-8: replaced, and said; other JSON is refused.
+  o = toJson(file("raw.json", "[1,2,{},[{\"name\":\"/x\"},{\"name\":\"bad\xFFname\",\"dsize\":512}]]"));
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(weightsByPath(o.out).count("/x/bad\uFFFDname"), 1u) << o.out;
+  EXPECT_NE(o.err.find("raw.json: 1 byte of names that are not UTF-8"), std::string::npos) << o.err;
+  EXPECT_EQ(toJson(file("rawtree.json", "{\"name\":\"bad\xFFname\"}")).status, 1);
   // In the picture, byte counts read as bytes.
   const Outcome svg = run({ncduFile.string()});
   EXPECT_NE(svg.out.find("<title>/srv/data/sub/f.bin: 4 KiB</title>"), std::string::npos);
