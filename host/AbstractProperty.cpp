@@ -61,14 +61,16 @@ AbstractProperty<Tnode, Tedge, Tprop>::AbstractProperty(Graph* sg, const std::st
 template <typename Tnode, typename Tedge, typename Tprop>
 void AbstractProperty<Tnode, Tedge, Tprop>::setNodeValue(const node n, const NodeValue& v) {
   this->notifyBeforeSetNodeValue(n);
-  nodeProperties.set(n.id, v);
+  // The invalid id has no slot, as in the scalar properties: storing it would grow the store
+  // towards 2^32 values.
+  if (n.id != INVALID_ID) nodeProperties.set(n.id, v);
   this->notifyAfterSetNodeValue(n);
 }
 
 template <typename Tnode, typename Tedge, typename Tprop>
 void AbstractProperty<Tnode, Tedge, Tprop>::setEdgeValue(const edge e, const EdgeValue& v) {
   this->notifyBeforeSetEdgeValue(e);
-  edgeProperties.set(e.id, v);
+  if (e.id != INVALID_ID) edgeProperties.set(e.id, v);
   this->notifyAfterSetEdgeValue(e);
 }
 
@@ -187,7 +189,7 @@ template <typename Tnode, typename Tedge, typename Tprop>
 bool AbstractProperty<Tnode, Tedge, Tprop>::readNodeValue(std::istream& iss, node n) {
   NodeValue& value = readBuffer<NodeValue>();
   const bool ok = Tnode::readbInto(iss, value);
-  if (ok) nodeProperties.set(n.id, value);
+  if (ok && n.id != INVALID_ID) nodeProperties.set(n.id, value);
   trimReadBuffer(value);
   return ok;
 }
@@ -205,7 +207,7 @@ template <typename Tnode, typename Tedge, typename Tprop>
 bool AbstractProperty<Tnode, Tedge, Tprop>::readEdgeValue(std::istream& iss, edge e) {
   EdgeValue& value = readBuffer<EdgeValue>();
   const bool ok = Tedge::readbInto(iss, value);
-  if (ok) edgeProperties.set(e.id, value);
+  if (ok && e.id != INVALID_ID) edgeProperties.set(e.id, value);
   trimReadBuffer(value);
   return ok;
 }

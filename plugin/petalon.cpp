@@ -106,9 +106,18 @@ struct RecordedWalk {
   }
 };
 
-void updateSizeOf(Graph* tree, node n, DoubleProperty* sizes, RecordedWalk* walk) {
-  auto floorLeaf = [sizes](node leaf) {
-    if (sizes->getNodeValue(leaf) < 0.00001) sizes->setNodeValue(leaf, 0.00001);
+// What made weights non-finite, for the run's warning: leaves given NaN or infinity, and inner
+// nodes whose finite children add up beyond the largest double.
+struct WeightFaults {
+  unsigned int nonFiniteLeaves = 0;
+  unsigned int overflowingSums = 0;
+};
+
+void updateSizeOf(Graph* tree, node n, DoubleProperty* sizes, RecordedWalk* walk, WeightFaults* faults = nullptr) {
+  auto floorLeaf = [sizes, faults](node leaf) {
+    const double w = sizes->getNodeValue(leaf);
+    if (w < 0.00001) sizes->setNodeValue(leaf, 0.00001);
+    else if (faults && !std::isfinite(w)) ++faults->nonFiniteLeaves;
   };
   const unsigned int rootChildren = tree->outDegree(n);
   if (walk) walk->add(n, rootChildren);
@@ -122,6 +131,7 @@ void updateSizeOf(Graph* tree, node n, DoubleProperty* sizes, RecordedWalk* walk
     node n;
     std::unique_ptr<Iterator<node>> children;
     double sum;
+    bool finiteChildren = true;
   };
   std::vector<Frame> path;
   path.push_back({n, std::unique_ptr<Iterator<node>>(tree->outNeighbours(n)), 0.0});
@@ -133,7 +143,9 @@ void updateSizeOf(Graph* tree, node n, DoubleProperty* sizes, RecordedWalk* walk
       if (walk) walk->add(child, children);
       if (children == 0) {
         floorLeaf(child);
-        top.sum += sizes->getNodeValue(child);
+        const double w = sizes->getNodeValue(child);
+        top.sum += w;
+        top.finiteChildren &= std::isfinite(w);
       } else {
         path.push_back({child, std::unique_ptr<Iterator<node>>(tree->outNeighbours(child)), 0.0});
       }
@@ -141,9 +153,14 @@ void updateSizeOf(Graph* tree, node n, DoubleProperty* sizes, RecordedWalk* walk
     }
     top.children.reset();
     const node done = top.n;
+    if (faults && top.finiteChildren && std::isinf(top.sum)) ++faults->overflowingSums;
     sizes->setNodeValue(done, top.sum);
     path.pop_back();
-    if (!path.empty()) path.back().sum += sizes->getNodeValue(done);
+    if (!path.empty()) {
+      const double w = sizes->getNodeValue(done);
+      path.back().sum += w;
+      path.back().finiteChildren &= std::isfinite(w);
+    }
   }
 }
 
@@ -521,13 +538,16 @@ ViewProperties createViewProperties(Graph* graph) {
 
 // Subtree weights from the leaf weights, and the sectors laid out from them. The weights' walk is
 // recorded and the layout follows it: nothing changes the graph between the two, so asking it for
-// every node's children a second time would give the same answers.
-void layOutSectors(Graph* graph, DoubleProperty* weights, bool equalSurface) {
+// every node's children a second time would give the same answers. Returns what was wrong with
+// the weights.
+WeightFaults layOutSectors(Graph* graph, DoubleProperty* weights, bool equalSurface) {
   RecordedWalk walk;
   walk.nodes.reserve(graph->numberOfNodes());
   walk.childCounts.reserve(graph->numberOfNodes());
-  updateSizeOf(graph, graph->rootNode(), weights, &walk);
+  WeightFaults faults;
+  updateSizeOf(graph, graph->rootNode(), weights, &walk, &faults);
   starburstLayoutAlong(walk, graph, -HALF_PI, 3 * HALF_PI, 5.0, DEFAULT_RADIUS_INCR, equalSurface, weights);
+  return faults;
 }
 
 // Each node's position (the centre of its polygon's bounding box), size (the box, depth 1) and
@@ -589,10 +609,18 @@ bool Starburst::run() {
   }
   _sizeMetric = parameters.weights ? parameters.weights : graph->getProperty<DoubleProperty>(names().weights);
   const ViewProperties view = createViewProperties(graph);
-  layOutSectors(graph, _sizeMetric, parameters.equalSurface);
-  if (const unsigned int undrawn = storeExtents(graph, view))
-    vlm::warning() << RUN_SIGNATURE << ": " << undrawn
-                   << " node(s) have a non-finite weight and were given no sector" << std::endl;
+  const WeightFaults faults = layOutSectors(graph, _sizeMetric, parameters.equalSurface);
+  const unsigned int undrawn = storeExtents(graph, view);
+  // The nodes left without a sector are not the ones whose weights are at fault: a NaN leaf
+  // empties its ancestors too, and an overflowing sum its siblings' shares.
+  if (undrawn || faults.nonFiniteLeaves || faults.overflowingSums) {
+    auto& w = vlm::warning() << RUN_SIGNATURE << ": ";
+    if (faults.nonFiniteLeaves) w << faults.nonFiniteLeaves << " leaf weight(s) are not finite";
+    if (faults.nonFiniteLeaves && faults.overflowingSums) w << " and ";
+    if (faults.overflowingSums)
+      w << faults.overflowingSums << " sum(s) of leaf weights exceed the largest number (about 1.8e308)";
+    w << "; " << undrawn << " node(s) were given no sector" << std::endl;
+  }
   return true;
 }
 

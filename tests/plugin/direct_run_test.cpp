@@ -392,7 +392,36 @@ TEST(Run, NonFiniteWeightsEndAndLeaveThoseSectorsEmpty) {
     }
     EXPECT_GT(empty, 0u);
     EXPECT_EQ(drawingOf(g.get(), node(0)).polygon.size(), 108u); // the root's angle is fixed
-    EXPECT_NE(diagnostics.warningText().find("non-finite"), std::string::npos);
+    EXPECT_NE(diagnostics.warningText().find("are not finite"), std::string::npos);
+  }
+}
+
+// The warning names what is wrong with the weights, which is not the set of nodes left without a
+// sector: one NaN leaf empties its ancestors' children too, and two finite leaves can overflow.
+TEST(Run, TheWeightWarningCountsTheFaultyWeightsAndTheEmptySectorsApart) {
+  struct Case {
+    const char* name;
+    double a, b; // leaves 3 and 4, below node 1; leaves 5 and 6 weigh 1
+    std::string said;
+  } cases[] = {
+      {"one NaN leaf", std::numeric_limits<double>::quiet_NaN(), 1.0, ": 1 leaf weight(s) are not finite; "},
+      {"two infinite leaves", INFINITY, INFINITY, ": 2 leaf weight(s) are not finite; "},
+      {"a sum that overflows", 1e308, 1e308, ": 1 sum(s) of leaf weights exceed the largest number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto g = makeGraph(7, {{0, 1}, {0, 2}, {1, 3}, {1, 4}, {2, 5}, {2, 6}});
+    auto* size = g->getLocalProperty<vlm::DoubleProperty>("size");
+    for (unsigned int i = 5; i < 7; ++i) size->setNodeValue(node(i), 1.0);
+    size->setNodeValue(node(3), c.a);
+    size->setNodeValue(node(4), c.b);
+    CapturedDiagnostics diagnostics;
+    ASSERT_TRUE(runOn(g.get()));
+    unsigned int empty = 0;
+    for (node n : g->nodes()) empty += drawingOf(g.get(), n).polygon.empty();
+    const std::string warning = diagnostics.warningText();
+    EXPECT_NE(warning.find(c.said), std::string::npos) << warning;
+    EXPECT_NE(warning.find("; " + std::to_string(empty) + " node(s) were given no sector"), std::string::npos) << warning;
   }
 }
 

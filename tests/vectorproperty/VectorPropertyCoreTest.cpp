@@ -218,3 +218,19 @@ TEST_F(VectorPropertyCore, ClonePrototypeMakesAnUnregisteredPropertyWithTheSameD
 }
 
 } // namespace
+
+// The invalid id has no slot, as in the scalar properties: setting it changes nothing and does not
+// grow the store towards 2^32 values.
+TEST_F(VectorPropertyCore, TheInvalidIdIsIgnoredAsByTheScalarProperties) {
+  points->setNodeValue(node(1), {Coord(1, 2, 3)});
+  points->setNodeValue(node(INVALID_ID), {Coord(7, 8, 9)});
+  points->setEdgeValue(edge(INVALID_ID), {Coord(7, 8, 9)});
+  doubles->setNodeValue(node(INVALID_ID), {1.0});
+  EXPECT_TRUE(points->getNodeValue(node(INVALID_ID)).empty());
+  EXPECT_TRUE(points->getEdgeValue(edge(INVALID_ID)).empty());
+  EXPECT_TRUE(doubles->getNodeValue(node(INVALID_ID)).empty());
+  ASSERT_EQ(points->getNodeValue(node(1)).size(), 1u);
+  points->setNodeValue(node(2), {Coord(4, 5, 6)});
+  EXPECT_EQ(points->getNodeValue(node(2)).size(), 1u);
+  EXPECT_EQ(points->getNodeValue(node(1)).size(), 1u);
+}
