@@ -54,7 +54,11 @@ const Format FORMATS[] = {
      }},
 
     {"svg", Direction::Output, {"svg"}, "SVG", PICTURE_OPTIONS, nullptr,
-     [](std::ostream& out, const InputTree& tree, const Options& o) { writeSvg(out, tree, o.picture); }},
+     [](std::ostream& out, const InputTree& tree, const Options& o) {
+       PictureOptions picture = o.picture;
+       picture.threads = threadsToUse(o.threads);
+       writeSvg(out, tree, picture);
+     }},
     {"html", Direction::Output, {"html", "htm"}, "HTML", EXPLORER_OPTIONS, nullptr,
      [](std::ostream& out, const InputTree& tree, const Options& o) {
        writeHtml(out, tree, {o.picture.title, o.equalThickness, o.picture.minFontPx, o.colorBy});

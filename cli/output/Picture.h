@@ -35,6 +35,7 @@ struct PictureOptions {
   double sizePx = 800;   // width and height of the picture
   double minFontPx = 8;  // no label is set smaller
   std::string colorBy = "branch"; // "branch", "depth" or the name of a field of the input
+  unsigned threads = 1;  // for formatting the sectors, where the writer can (SVG)
 };
 
 // A sector's outer arc shorter than this, in output pixels, cannot be seen: by default it is

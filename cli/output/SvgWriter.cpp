@@ -9,6 +9,7 @@
 
 #include "cli/output/LayoutResult.h"
 #include "cli/output/NumberFormat.h"
+#include "cli/output/OrderedChunks.h"
 #include "cli/output/OutputBuffer.h"
 #include "cli/output/PictureStyle.h"
 #include "cli/output/TextEscape.h"
@@ -103,19 +104,34 @@ void writeOpening(OutputBuffer& ob, const Picture& picture, const PictureOptions
 
 // One path per drawn sector of the pass (the first: Separated and Whole; the second: Plain),
 // in pre-order, with its tooltip (the path from the root and the weight).
-void writeSectorPass(OutputBuffer& ob, const InputTree& tree, const TreeIndex& index, const LayoutResult& result,
-                     const Picture& picture, bool firstPass) {
-  std::string fullPath; // the escaped names from the root down to the current node
+// Extends the tooltip path (the escaped names from the root down) by a drawn node's name.
+void enterPath(std::string& fullPath, std::vector<std::size_t>& pathEnd, const InputTree& tree, std::uint32_t id,
+               std::uint32_t depth) {
+  fullPath.resize(depth == 0 ? 0 : pathEnd[depth - 1]);
+  if (depth > 0 && (fullPath.empty() || fullPath.back() != '/')) fullPath += '/';
+  if (tree.names) appendXmlEscaped(fullPath, tree.names->getNodeValue(vlm::node(id)));
+  if (pathEnd.size() <= depth) pathEnd.resize(depth + 1);
+  pathEnd[depth] = fullPath.size();
+}
+
+// The sectors of preorder positions [begin, end) in one pass. A drawn node's ancestors are all
+// drawn, so the path at `begin` is that of its ancestors, which a chunk starts from.
+void writeSectorRange(OutputBuffer& ob, const InputTree& tree, const TreeIndex& index, const LayoutResult& result,
+                      const Picture& picture, bool firstPass, std::size_t begin, std::size_t end) {
+  std::string fullPath;
   std::vector<std::size_t> pathEnd; // fullPath's length after each level's name
-  for (std::uint32_t id : index.preorder()) {
+  const std::vector<std::uint32_t>& preorder = index.preorder();
+  if (begin > 0 && begin < end) {
+    std::vector<std::uint32_t> ancestors;
+    for (std::uint32_t a = index.parent(preorder[begin]); a != TreeIndex::NONE; a = index.parent(a)) ancestors.push_back(a);
+    for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it)
+      if (picture.drawn(*it)) enterPath(fullPath, pathEnd, tree, *it, index.depth(*it));
+  }
+  for (std::size_t position = begin; position < end; ++position) {
+    const std::uint32_t id = preorder[position];
     const SectorState state = picture.state[id];
     if (!picture.drawn(id)) continue;
-    const std::uint32_t depth = index.depth(id);
-    fullPath.resize(depth == 0 ? 0 : pathEnd[depth - 1]);
-    if (depth > 0 && (fullPath.empty() || fullPath.back() != '/')) fullPath += '/';
-    if (tree.names) appendXmlEscaped(fullPath, tree.names->getNodeValue(vlm::node(id)));
-    if (pathEnd.size() <= depth) pathEnd.resize(depth + 1);
-    pathEnd[depth] = fullPath.size();
+    enterPath(fullPath, pathEnd, tree, id, index.depth(id));
     if ((state == SectorState::Plain) == firstPass) continue;
 
     const std::vector<vlm::Coord>& poly = result.polygons->getNodeValue(vlm::node(id));
@@ -155,9 +171,27 @@ void writeSectorPass(OutputBuffer& ob, const InputTree& tree, const TreeIndex& i
   }
 }
 
+// Deeper than this, rebuilding the path at each chunk would cost more than the threads save.
+constexpr std::uint32_t MAX_THREADED_DEPTH = 1000;
+
+void writeSectorPass(OutputBuffer& ob, const InputTree& tree, const TreeIndex& index, const LayoutResult& result,
+                     const Picture& picture, bool firstPass, unsigned threads) {
+  const std::size_t count = index.preorder().size();
+  if (threads > 1)
+    for (std::uint32_t id : index.preorder())
+      if (index.depth(id) > MAX_THREADED_DEPTH) {
+        threads = 1;
+        break;
+      }
+  formatInOrder(count, 512, threads, [&](std::size_t begin, std::size_t end, OutputBuffer& into) {
+    writeSectorRange(into, tree, index, result, picture, firstPass, begin, end);
+  }, ob);
+}
+
 // The sectors with separators first, then those without, which cover the separators of their
 // neighbours where these would hide them.
-void writeSectors(OutputBuffer& ob, const InputTree& tree, const TreeIndex& index, const Picture& picture) {
+void writeSectors(OutputBuffer& ob, const InputTree& tree, const TreeIndex& index, const Picture& picture,
+                  unsigned threads) {
   const LayoutResult result(*tree.graph);
   if (!result.polygons || picture.drawnCount == 0) return;
   std::string head = "<g stroke=\"";
@@ -166,9 +200,9 @@ void writeSectors(OutputBuffer& ob, const InputTree& tree, const TreeIndex& inde
   appendNumber(head, picture.units(picture.separatorPx), 3);
   head += "\" stroke-linejoin=\"round\">\n";
   ob << head;
-  writeSectorPass(ob, tree, index, result, picture, true);
+  writeSectorPass(ob, tree, index, result, picture, true, threads);
   ob << "</g>\n<g>\n";
-  writeSectorPass(ob, tree, index, result, picture, false);
+  writeSectorPass(ob, tree, index, result, picture, false, threads);
   ob << "</g>\n";
 }
 
@@ -360,7 +394,7 @@ void writeSvgPicture(std::ostream& out, const InputTree& tree, const TreeIndex& 
                      const PictureOptions& options) {
   OutputBuffer ob(out);
   writeOpening(ob, picture, options);
-  writeSectors(ob, tree, index, picture);
+  writeSectors(ob, tree, index, picture, options.threads);
   writeLabels(ob, picture);
   writeLegend(ob, picture);
   writeCaption(ob, picture);

@@ -7,6 +7,7 @@
 
 #include "cli/output/JsonWriter.h"
 #include "cli/output/OrderedChunks.h"
+#include "cli/output/SvgWriter.h"
 #include "cli/output/TsvWriter.h"
 #include "tests/writers/WriterTestSupport.h"
 
@@ -38,20 +39,38 @@ std::string textOf(Write write, const InputTree& tree, unsigned threads) {
   return out.str();
 }
 
+// Every sector drawn, or the default that leaves out the narrowest.
+void svgAll(std::ostream& out, const InputTree& tree, unsigned threads) {
+  PictureOptions options;
+  options.minAngle = 0;
+  options.threads = threads;
+  writeSvg(out, tree, options);
+}
+void svgDefault(std::ostream& out, const InputTree& tree, unsigned threads) {
+  PictureOptions options;
+  options.threads = threads;
+  writeSvg(out, tree, options);
+}
+
 TEST(ThreadedWriters, TextDoesNotDependOnTheThreadCount) {
   struct Case {
     std::size_t nodes, spread;
   };
-  // Around the chunk sizes (256 nodes for JSON, 1024 for TSV), and more chunks than slots.
-  const Case cases[] = {{1, 1}, {2, 1}, {255, 255}, {257, 2}, {1023, 1023}, {1024, 3}, {1025, 1025}, {5000, 50}, {20000, 20000}};
+  // Around the chunk sizes (256 nodes for JSON, 512 for SVG, 1024 for TSV), more chunks than
+  // slots, and a path deeper than the SVG writer formats on several threads.
+  const Case cases[] = {{1, 1},       {2, 1},       {255, 255},   {257, 2},      {513, 4},   {1023, 1023},
+                        {1024, 3},    {1025, 1025}, {5000, 50},   {20000, 20000}, {1500, 1}};
   for (const Case& c : cases) {
     const InputTree tree = generatedTree(c.nodes, c.spread, static_cast<unsigned>(c.nodes));
     const std::string json = textOf(writeJson, tree, 1), tsv = textOf(writeTsv, tree, 1);
+    const std::string svg = textOf(svgAll, tree, 1), svgDefaultText = textOf(svgDefault, tree, 1);
     ASSERT_GT(json.size(), 100u);
     for (unsigned threads : {2u, 3u, 8u}) {
       SCOPED_TRACE(std::to_string(c.nodes) + " nodes, " + std::to_string(threads) + " threads");
       EXPECT_EQ(textOf(writeJson, tree, threads), json);
       EXPECT_EQ(textOf(writeTsv, tree, threads), tsv);
+      EXPECT_EQ(textOf(svgAll, tree, threads), svg);
+      EXPECT_EQ(textOf(svgDefault, tree, threads), svgDefaultText);
     }
   }
 }
