@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
-#include <regex>
 #include <sstream>
 #include <vector>
 
@@ -50,13 +49,35 @@ bool reservedWeightKey(const std::string& key) {
   return key.empty() || key == "name" || key == "children" || key.rfind("view", 0) == 0;
 }
 
-// A number as people write it. CLI11 alone also takes "nan", "inf" and hexadecimal ("0x1p-3"),
-// and a NaN passes every range check.
+// Whether text is a number as people write it: digits with an optional sign, point and exponent.
+// A parser alone also takes "nan", "inf" and hexadecimal ("0x1p-3"), and a NaN passes every
+// range check.
+bool isDecimal(std::string_view text) {
+  std::size_t p = 0;
+  const auto digits = [&] {
+    const std::size_t start = p;
+    while (p < text.size() && text[p] >= '0' && text[p] <= '9') ++p;
+    return p - start;
+  };
+  if (p < text.size() && (text[p] == '+' || text[p] == '-')) ++p;
+  std::size_t mantissa = digits();
+  if (p < text.size() && text[p] == '.') {
+    ++p;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return false;
+  if (p < text.size() && (text[p] == 'e' || text[p] == 'E')) {
+    ++p;
+    if (p < text.size() && (text[p] == '+' || text[p] == '-')) ++p;
+    if (digits() == 0) return false;
+  }
+  return p == text.size();
+}
+
 CLI::Validator decimalNumber(bool nonNegative = false) {
   return CLI::Validator(
       [nonNegative](std::string& text) -> std::string {
-        static const std::regex decimal(R"([+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?)");
-        if (!std::regex_match(text, decimal)) return "expected a decimal number, found " + text;
+        if (!isDecimal(text)) return "expected a decimal number, found " + text;
         const double value = std::strtod(text.c_str(), nullptr);
         if (!std::isfinite(value)) return "the number " + text + " is out of range";
         if (nonNegative && value < 0) return "expected a number of 0 or more, found " + text;
@@ -78,9 +99,7 @@ std::string readAngle(std::string text, double& radians) {
     }
   }
   if (scale == 1 && text.size() > 3 && text.compare(text.size() - 3, 3, "rad") == 0) text.resize(text.size() - 3);
-  // Decimals only: a parser alone takes "nan", "inf" and hexadecimal, and a NaN passes every range check.
-  static const std::regex decimal(R"([+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?)");
-  if (!std::regex_match(text, decimal))
+  if (!isDecimal(text))
     return "expected a decimal number of radians, or of degrees as in 0.5deg, found '" + given + "'";
   const double value = std::strtod(text.c_str(), nullptr);
   if (!std::isfinite(value)) return "the number '" + given + "' is out of range";

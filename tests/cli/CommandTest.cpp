@@ -454,7 +454,9 @@ TEST_F(CommandTest, DeepFolderScansWholeUnderALowDescriptorLimit) {
     fd = next;
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::mkdirat(fd, "d", 0755), 0);
-    if (i % 500 == 499) ASSERT_EQ(::mkdirat(fd, "e", 0755), 0); // opened from the root, in pieces
+    if (i % 500 == 499) {
+      ASSERT_EQ(::mkdirat(fd, "e", 0755), 0); // opened from the root, in pieces
+    }
   }
   const int leaf = ::openat(fd, "d/leaf.txt", O_WRONLY | O_CREAT, 0644);
   ASSERT_EQ(::write(leaf, "leaf", 4), 4);
