@@ -17,12 +17,6 @@ namespace petalon {
 
 namespace {
 
-std::string_view trim(std::string_view v) {
-  while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
-  while (!v.empty() && (v.back() == ' ' || v.back() == '\t' || v.back() == '\r')) v.remove_suffix(1);
-  return v;
-}
-
 
 class TableReader {
 public:
@@ -61,9 +55,9 @@ private:
 
   // A weight cell: empty, or a number as JSON writes them (no '+'; too small for a double is 0).
   double weightOf(std::size_t line, int column) const {
-    const std::string_view v = trim(fields[static_cast<std::size_t>(column)]);
+    const std::string_view v = trimCell(fields[static_cast<std::size_t>(column)]);
     if (v.empty()) return NAN;
-    const std::string name = excerpt(trim(header[static_cast<std::size_t>(column)])); // a name the user or the defaults gave
+    const std::string name = excerpt(trimCell(header[static_cast<std::size_t>(column)])); // a name the user or the defaults gave
     if (v.front() == '+') builder.fail(line, "column " + name + ": expected a number without a '+' sign, found " + builder.content(v));
     double value = 0;
     const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), value);
@@ -76,7 +70,7 @@ private:
   }
 
   void readRows(const TableBuilder::Columns& columns) {
-    const auto cell = [this](int column) { return trim(fields[static_cast<std::size_t>(column)]); };
+    const auto cell = [this](int column) { return trimCell(fields[static_cast<std::size_t>(column)]); };
     while (nextRecord()) {
       const std::size_t line = parser.recordLine();
       if (fields.size() != columnCount)

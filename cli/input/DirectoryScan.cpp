@@ -1,4 +1,5 @@
 #include "cli/input/DirectoryScan.h"
+#include "cli/ThreadCount.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -134,7 +135,7 @@ public:
     usage.entryCount = 1;
 
     const std::size_t limit = raiseOpenFileLimit();
-    threadCount = options.threads ? options.threads : availableCores();
+    threadCount = threadsToUse(options.threads);
     // Each thread holds at most two descriptors of its own (a folder it reads and one step of
     // a walk down a long path); the rest, less a margin for the process, may stay open.
     threadCount = std::clamp<std::size_t>(threadCount, 1, std::max<std::size_t>(1, (limit > 40 ? limit - 40 : 0) / 3));
@@ -506,12 +507,6 @@ private:
 };
 
 } // namespace
-
-unsigned availableCores() {
-  cpu_set_t set;
-  if (::sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
-  return std::max(1u, std::thread::hardware_concurrency());
-}
 
 DiskUsage scanDirectory(const std::string& path, const ScanOptions& options) {
   DiskUsage usage;

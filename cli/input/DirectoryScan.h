@@ -30,7 +30,4 @@ struct ScanOptions {
 // descriptors. Throws InputError when path itself cannot be read as a directory.
 DiskUsage scanDirectory(const std::string& path, const ScanOptions& options);
 
-// The cores this process may run on.
-unsigned availableCores();
-
 } // namespace petalon

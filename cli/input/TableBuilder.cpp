@@ -11,12 +11,6 @@ namespace petalon {
 
 namespace {
 
-std::string_view trim(std::string_view v) {
-  while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
-  while (!v.empty() && (v.back() == ' ' || v.back() == '\t' || v.back() == '\r')) v.remove_suffix(1);
-  return v;
-}
-
 
 } // namespace
 
@@ -40,7 +34,7 @@ const TableBuilder::Columns& TableBuilder::chooseColumns(const std::vector<std::
   std::vector<std::string_view> roleNames(5); // the name that gave each role, for the message on a second one
   std::string seen;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    const std::string_view name = trim(names[i]);
+    const std::string_view name = trimCell(names[i]);
     seen += (i ? ", " : "") + std::string(name);
     const auto take = [&](int& slot, std::size_t role) {
       if (slot >= 0)
@@ -75,7 +69,7 @@ const TableBuilder::Columns& TableBuilder::chooseColumns(const std::vector<std::
     for (const std::string& column : options.pathColumns) {
       int index = -1;
       for (std::size_t i = 0; i < names.size(); ++i)
-        if (trim(names[i]) == column) index = static_cast<int>(i);
+        if (trimCell(names[i]) == column) index = static_cast<int>(i);
       if (index < 0) fail(place, "--path " + printable(column) + ": no such column in the header; found: " + header(seen));
       roles.parts.push_back(index);
     }
@@ -186,10 +180,10 @@ void TableBuilder::splitPath(const Row& row, std::vector<std::string_view>& part
   parts.clear();
   if (roles.scheme == Scheme::PathColumns) {
     for (std::uint32_t i = 0; i < row.partCount; ++i) {
-      const std::string_view cell = trim(cells[row.partBegin + i]);
+      const std::string_view cell = trimCell(cells[row.partBegin + i]);
       if (cell.empty()) {
         for (std::uint32_t j = i + 1; j < row.partCount; ++j)
-          if (!trim(cells[row.partBegin + j]).empty())
+          if (!trimCell(cells[row.partBegin + j]).empty())
             fail(row.place, "--path: the cell of " + excerpt(options.pathColumns[i]) + " is empty but that of " +
                                 excerpt(options.pathColumns[j]) + " after it is not; an empty cell ends the path");
         break;
@@ -276,6 +270,12 @@ void TableBuilder::buildFromPaths(InputTree& tree) {
       parent = vlm::node(id);
     }
   }
+}
+
+std::string_view trimCell(std::string_view v) {
+  while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+  while (!v.empty() && (v.back() == ' ' || v.back() == '\t' || v.back() == '\r')) v.remove_suffix(1);
+  return v;
 }
 
 std::string rootNameFor(const std::string& source, const ReadOptions& options) {

@@ -95,6 +95,9 @@ private:
   static constexpr std::size_t NO_PLACE = ~std::size_t(0);
 };
 
+// A cell without the spaces and tabs around it (and a CR left by a CR LF line end).
+std::string_view trimCell(std::string_view cell);
+
 // The name of a root added above several top-level nodes: --root-name, else the input file's
 // name without its extension.
 std::string rootNameFor(const std::string& source, const ReadOptions& options);

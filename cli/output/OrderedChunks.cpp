@@ -1,7 +1,5 @@
 #include "cli/output/OrderedChunks.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -11,13 +9,6 @@
 #include <vector>
 
 namespace petalon {
-
-unsigned threadsToUse(unsigned requested) {
-  if (requested > 0) return requested;
-  cpu_set_t set;
-  if (::sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
-  return std::max(1u, std::thread::hardware_concurrency());
-}
 
 namespace {
 

@@ -3,12 +3,10 @@
 #include <cstddef>
 #include <functional>
 
+#include "cli/ThreadCount.h"
 #include "cli/output/OutputBuffer.h"
 
 namespace petalon {
-
-// The threads to use when asked for `requested` (0: the cores this process may run on).
-unsigned threadsToUse(unsigned requested);
 
 // Formats items [0, count) in chunks of `chunkItems` on `threads` threads and appends the chunks
 // to `out` in order, so the text is the same as format(0, count, out) on one thread, which is

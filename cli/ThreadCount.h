@@ -1,0 +1,11 @@
+#pragma once
+
+namespace petalon {
+
+// The cores this process may run on (its CPU affinity), at least 1.
+unsigned availableCores();
+
+// The threads to use when asked for `requested` (0: availableCores()).
+unsigned threadsToUse(unsigned requested);
+
+} // namespace petalon
