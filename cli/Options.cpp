@@ -36,6 +36,12 @@ std::string extensionList(Direction direction) {
 // The largest image cairo draws.
 constexpr double MAX_PNG_PIXELS = 32767;
 
+// An existing destination that is not a file to replace but a stream to write.
+bool isStream(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+}
+
 ParseResult usageError(const std::string& message) {
   ParseResult r;
   r.exitStatus = ExitStatus::BadUsage;
@@ -274,10 +280,11 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
   if (o.input == "-" && o.inputFormat->name == "dir")
     return usageError("--input-format dir needs a directory, not standard input");
 
-  // Output format: the option, else the extension, else SVG on standard output.
+  // Output format: the option, else the extension, else SVG on standard output or on a stream
+  // such as /dev/null, a FIFO or /dev/fd/N, which is written as standard output would be.
   if (!outputFormat.empty()) {
     o.outputFormat = findFormat(Direction::Output, outputFormat);
-  } else if (o.toStdout()) {
+  } else if (o.toStdout() || isStream(o.output)) {
     o.outputFormat = findFormat(Direction::Output, "svg");
   } else if (!(o.outputFormat = formatForPath(Direction::Output, o.output))) {
     return usageError("-o " + o.output + ": cannot tell the output format from the name; expected " +

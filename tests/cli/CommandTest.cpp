@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <simdjson.h>
@@ -259,6 +260,24 @@ TEST_F(CommandTest, UnusableOutputOrPluginFailsCleanly) {
   EXPECT_EQ(slurp(json), SMALL_JSON);
   auto rest = leftovers({"t.json", "folder.svg", "fake.so"});
   EXPECT_EQ(rest, std::vector<std::string>{});
+}
+
+TEST_F(CommandTest, StreamDestinationsWithoutAnExtensionGetTheSvg) {
+  const fs::path json = file("t.json", SMALL_JSON);
+  Outcome toNull = run({json, "-o", "/dev/null"});
+  EXPECT_EQ(toNull.status, 0) << toNull.err;
+  // /dev/stdout is the captured standard output, a file here: only the stream rule applies to it,
+  // so a FIFO stands in for a pipe.
+  const fs::path fifo = dir / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] { received = slurp(fifo); });
+  Outcome toFifo = run({json, "-o", fifo.string()});
+  reader.join();
+  EXPECT_EQ(toFifo.status, 0) << toFifo.err;
+  EXPECT_NE(received.find("<svg"), std::string::npos);
+  // A regular file still needs a name that tells its format.
+  EXPECT_EQ(run({json, "-o", (dir / "picture").string()}).status, 2);
 }
 
 // Permissions do not bind root, so as root the command runs as an unprivileged user.
