@@ -558,13 +558,17 @@
     updateAddress();
     updateCrumbs();
     hideTooltip();
-    if (!animate || document.hidden) {
+    // The view at rest on the new focus.
+    const arrive = (at) => {
       transition = null;
       walkRoot = node;
-      map = target.map;
-      rings = target.rings;
+      map = at.map;
+      rings = at.rings;
       draw();
       settle();
+    };
+    if (!animate || document.hidden) {
+      arrive(target);
       return;
     }
     walkRoot = commonAncestor(transition ? walkRoot : previous, node);
@@ -579,12 +583,7 @@
       const t = Math.max(0, Math.min(1, (now - start) / TRANSITION_MS));
       const e = t < 0.5 ? 4 * t * t * t : 1 - Math.pow(-2 * t + 2, 3) / 2; // cubic in and out
       if (t >= 1) {
-        transition = null;
-        walkRoot = node;
-        map = target.map;
-        rings = target.rings;
-        draw();
-        settle();
+        arrive(target);
         return;
       }
       map = G.mixMaps(from.map, target.map, e);
