@@ -1,5 +1,6 @@
 // petalon: reads a tree, lays it out with the Petalon plug-in and writes a sunburst.
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -21,12 +22,21 @@ using namespace petalon;
 
 namespace {
 
+// The process's peak resident memory so far, for --timings.
+long peakMemoryMiB() {
+  struct rusage usage;
+  if (::getrusage(RUSAGE_SELF, &usage) != 0) return -1;
+  return usage.ru_maxrss / 1024;
+}
+
 class PhaseTimer {
 public:
   explicit PhaseTimer(bool enabled) : enabled(enabled) {}
   void lap(const char* phase) {
     const auto now = std::chrono::steady_clock::now();
-    if (enabled) std::fprintf(stderr, "petalon: %-7s %8.3f s\n", phase, std::chrono::duration<double>(now - last).count());
+    if (enabled)
+      std::fprintf(stderr, "petalon: %-7s %8.3f s  (peak memory %ld MiB)\n", phase, std::chrono::duration<double>(now - last).count(),
+                   peakMemoryMiB());
     last = now;
   }
 
