@@ -61,7 +61,7 @@ const Format FORMATS[] = {
      }},
     {"html", Direction::Output, {"html", "htm"}, "HTML", EXPLORER_OPTIONS, nullptr,
      [](std::ostream& out, const InputTree& tree, const Options& o) {
-       writeHtml(out, tree, {o.picture.title, o.equalThickness, o.picture.minFontPx, o.colorBy});
+       writeHtml(out, tree, {o.picture.title, o.equalThickness, o.picture.minFontPx, o.colorBy, threadsToUse(o.threads)});
      }},
     {"png", Direction::Output, {"png"}, "PNG", PNG_OPTIONS, nullptr,
      [](std::ostream& out, const InputTree& tree, const Options& o) { writePng(out, tree, o.picture, o.dotsPerInch); },

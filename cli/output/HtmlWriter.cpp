@@ -10,6 +10,7 @@
 
 #include "cli/output/ExplorerAssets.h" // generated from cli/output/explorer/ by the build
 #include "cli/output/NumberFormat.h"
+#include "cli/output/OrderedChunks.h"
 #include "cli/output/OutputBuffer.h"
 #include "cli/output/SectorColours.h"
 #include "cli/output/SectorShare.h"
@@ -33,30 +34,36 @@ void appendVarint(std::string& out, std::uint64_t v) {
   out += static_cast<char>(v);
 }
 
-void appendBase64(OutputBuffer& ob, std::string_view bytes) {
+// Base64 of a whole block, in pieces of 3 * 2^14 bytes formatted on `threads` threads: each piece but
+// the last is a whole number of 3-byte groups, so the pieces' texts join into the block's.
+void appendBase64(OutputBuffer& ob, std::string_view bytes, unsigned threads) {
   static constexpr char DIGITS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  constexpr std::size_t CHUNK = 3 << 16;
-  for (std::size_t from = 0; from < bytes.size(); from += CHUNK) {
-    const std::size_t n = std::min(CHUNK, bytes.size() - from);
-    char* p = ob.reserve((n + 2) / 3 * 4);
-    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data() + from);
-    std::size_t i = 0;
-    for (; i + 3 <= n; i += 3) {
-      const std::uint32_t v = (std::uint32_t(s[i]) << 16) | (std::uint32_t(s[i + 1]) << 8) | s[i + 2];
-      *p++ = DIGITS[v >> 18];
-      *p++ = DIGITS[(v >> 12) & 63];
-      *p++ = DIGITS[(v >> 6) & 63];
-      *p++ = DIGITS[v & 63];
+  constexpr std::size_t PIECE = 3 << 14;
+  const auto encode = [&](std::size_t firstPiece, std::size_t endPiece, OutputBuffer& into) {
+    for (std::size_t piece = firstPiece; piece < endPiece; ++piece) {
+      const std::size_t from = piece * PIECE;
+      const std::size_t n = std::min(PIECE, bytes.size() - from);
+      char* p = into.reserve((n + 2) / 3 * 4);
+      const auto* s = reinterpret_cast<const unsigned char*>(bytes.data() + from);
+      std::size_t i = 0;
+      for (; i + 3 <= n; i += 3) {
+        const std::uint32_t v = (std::uint32_t(s[i]) << 16) | (std::uint32_t(s[i + 1]) << 8) | s[i + 2];
+        *p++ = DIGITS[v >> 18];
+        *p++ = DIGITS[(v >> 12) & 63];
+        *p++ = DIGITS[(v >> 6) & 63];
+        *p++ = DIGITS[v & 63];
+      }
+      if (i < n) {
+        const std::uint32_t v = (std::uint32_t(s[i]) << 16) | (i + 1 < n ? std::uint32_t(s[i + 1]) << 8 : 0);
+        *p++ = DIGITS[v >> 18];
+        *p++ = DIGITS[(v >> 12) & 63];
+        *p++ = i + 1 < n ? DIGITS[(v >> 6) & 63] : '=';
+        *p++ = '=';
+      }
+      into.commit(p);
     }
-    if (i < n) {
-      const std::uint32_t v = (std::uint32_t(s[i]) << 16) | (i + 1 < n ? std::uint32_t(s[i + 1]) << 8 : 0);
-      *p++ = DIGITS[v >> 18];
-      *p++ = DIGITS[(v >> 12) & 63];
-      *p++ = i + 1 < n ? DIGITS[(v >> 6) & 63] : '=';
-      *p++ = '=';
-    }
-    ob.commit(p);
-  }
+  };
+  formatInOrder((bytes.size() + PIECE - 1) / PIECE, 1, threads, encode, ob);
 }
 
 // A name as one line of the page's name text (see cli/output/explorer/data.js): nothing in it
@@ -145,6 +152,20 @@ struct Blob {
   }
 };
 
+// The names in pre-order, one line each, formatted in chunks on `threads` threads.
+template <typename NameOf>
+void writeNames(OutputBuffer& ob, const std::vector<std::uint32_t>& order, const NameOf& nameOf, unsigned threads) {
+  const auto lines = [&](std::size_t begin, std::size_t end, OutputBuffer& into) {
+    std::string text;
+    for (std::size_t i = begin; i < end; ++i) {
+      if (i > 0) text += '\n';
+      appendNameLine(text, nameOf(order[i]));
+    }
+    into << std::string_view(text);
+  };
+  formatInOrder(order.size(), 4096, threads, lines, ob);
+}
+
 } // namespace
 
 void writeHtml(std::ostream& out, const InputTree& tree, const HtmlOptions& options) {
@@ -163,7 +184,6 @@ void writeHtml(std::ostream& out, const InputTree& tree, const HtmlOptions& opti
   };
 
   Blob blob;
-  std::string names;
   std::vector<std::string_view> palette;
   PageColours colours;
   bool wholeWeights = true;
@@ -204,12 +224,6 @@ void writeHtml(std::ostream& out, const InputTree& tree, const HtmlOptions& opti
       }
     }
     blob.section("weights", from);
-
-    names.reserve(order.size() * 8);
-    for (std::size_t i = 0; i < order.size(); ++i) {
-      if (i > 0) names += '\n';
-      appendNameLine(names, nameOf(order[i]));
-    }
   }
 
   std::string meta = "{\"format\":1,\"nodes\":";
@@ -259,8 +273,8 @@ void writeHtml(std::ostream& out, const InputTree& tree, const HtmlOptions& opti
     if (place == "TITLE") ob << std::string_view(title);
     else if (place == "STYLE") ob << explorer::STYLE;
     else if (place == "META") ob << std::string_view(meta);
-    else if (place == "DATA") appendBase64(ob, blob.bytes);
-    else if (place == "NAMES") ob << std::string_view(names);
+    else if (place == "DATA") appendBase64(ob, blob.bytes, options.threads);
+    else if (place == "NAMES") writeNames(ob, order, nameOf, options.threads);
     else if (place == "SCRIPT") ob << explorer::SCRIPT;
     else {
       ob << page.substr(at, close - at);

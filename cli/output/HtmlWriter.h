@@ -12,6 +12,7 @@ struct HtmlOptions {
   bool equalThickness = false; // the rings as the layout ran: equal thickness or equal area
   double minFontPx = 8;           // no label is set smaller
   std::string colorBy = "branch"; // as the pictures take it (colourSectors)
+  unsigned threads = 1;            // for the base64 block and the names; the page is the same with any
 };
 
 // Writes the explorer: one self-contained HTML page that draws the laid-out tree on a canvas and

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "cli/output/HtmlWriter.h"
 #include "cli/output/JsonWriter.h"
 #include "cli/output/OrderedChunks.h"
 #include "cli/output/SvgWriter.h"
@@ -51,19 +52,26 @@ void svgDefault(std::ostream& out, const InputTree& tree, unsigned threads) {
   options.threads = threads;
   writeSvg(out, tree, options);
 }
+void explorer(std::ostream& out, const InputTree& tree, unsigned threads) {
+  HtmlOptions options;
+  options.threads = threads;
+  writeHtml(out, tree, options);
+}
 
 TEST(ThreadedWriters, TextDoesNotDependOnTheThreadCount) {
   struct Case {
     std::size_t nodes, spread;
   };
-  // Around the chunk sizes (256 nodes for JSON, 512 for SVG, 1024 for TSV), more chunks than
+  // Around the chunk sizes (256 nodes for JSON, 512 for SVG, 1024 for TSV, 4096 for the
+  // explorer's names; its data block is cut every 48 KiB, about 12,000 nodes), more chunks than
   // slots, and a path deeper than the SVG writer formats on several threads.
   const Case cases[] = {{1, 1},       {2, 1},       {255, 255},   {257, 2},      {513, 4},   {1023, 1023},
-                        {1024, 3},    {1025, 1025}, {5000, 50},   {20000, 20000}, {1500, 1}};
+                        {1024, 3},    {1025, 1025}, {5000, 50},   {20000, 20000}, {1500, 1},  {40000, 9}};
   for (const Case& c : cases) {
     const InputTree tree = generatedTree(c.nodes, c.spread, static_cast<unsigned>(c.nodes));
     const std::string json = textOf(writeJson, tree, 1), tsv = textOf(writeTsv, tree, 1);
     const std::string svg = textOf(svgAll, tree, 1), svgDefaultText = textOf(svgDefault, tree, 1);
+    const std::string page = textOf(explorer, tree, 1);
     ASSERT_GT(json.size(), 100u);
     for (unsigned threads : {2u, 3u, 8u}) {
       SCOPED_TRACE(std::to_string(c.nodes) + " nodes, " + std::to_string(threads) + " threads");
@@ -71,6 +79,7 @@ TEST(ThreadedWriters, TextDoesNotDependOnTheThreadCount) {
       EXPECT_EQ(textOf(writeTsv, tree, threads), tsv);
       EXPECT_EQ(textOf(svgAll, tree, threads), svg);
       EXPECT_EQ(textOf(svgDefault, tree, threads), svgDefaultText);
+      EXPECT_EQ(textOf(explorer, tree, threads), page);
     }
   }
 }
