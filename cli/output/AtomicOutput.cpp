@@ -217,6 +217,9 @@ private:
 
 } // namespace
 
+// From this size on a write skips the buffer: copying it there would cost more than the call.
+constexpr std::size_t WRITE_THROUGH = std::size_t(1) << 15;
+
 FdStreamBuf::FdStreamBuf(int fd, std::size_t bufferSize) : fd(fd), buffer(bufferSize) {
   setp(buffer.data(), buffer.data() + buffer.size());
 }
@@ -255,15 +258,15 @@ FdStreamBuf::int_type FdStreamBuf::overflow(int_type c) {
 int FdStreamBuf::sync() { return flushAll() ? 0 : -1; }
 
 std::streamsize FdStreamBuf::xsputn(const char* s, std::streamsize n) {
-  const auto room = epptr() - pptr();
-  if (n <= room) {
-    std::memcpy(pptr(), s, static_cast<std::size_t>(n));
+  const auto size = static_cast<std::size_t>(n);
+  if (size < WRITE_THROUGH && n <= epptr() - pptr()) {
+    std::memcpy(pptr(), s, size);
     pbump(static_cast<int>(n));
     return n;
   }
   if (!flushAll()) return 0;
-  if (static_cast<std::size_t>(n) >= buffer.size()) return writeAll(s, static_cast<std::size_t>(n)) ? n : 0;
-  std::memcpy(pptr(), s, static_cast<std::size_t>(n));
+  if (size >= WRITE_THROUGH || size >= buffer.size()) return writeAll(s, size) ? n : 0;
+  std::memcpy(pptr(), s, size);
   pbump(static_cast<int>(n));
   return n;
 }

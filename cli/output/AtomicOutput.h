@@ -9,7 +9,8 @@
 namespace petalon {
 
 // A stream buffer over a file descriptor with one large buffer: the writers produce tens of
-// megabytes and the standard file streams' small writes would dominate.
+// megabytes and the standard file streams' small writes would dominate. Large writes go straight
+// to the descriptor.
 class FdStreamBuf : public std::streambuf {
 public:
   explicit FdStreamBuf(int fd, std::size_t bufferSize = 1 << 20);

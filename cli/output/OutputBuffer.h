@@ -29,8 +29,10 @@ public:
   }
   void commit(char* end) { used = static_cast<std::size_t>(end - data.get()); }
 
+  // Large text goes straight to the stream (a chunk formatted on another thread) rather than
+  // through a copy here.
   OutputBuffer& operator<<(std::string_view s) {
-    if (out && s.size() > capacity / 2) {
+    if (out && (s.size() >= WRITE_THROUGH || s.size() > capacity / 2)) {
       flush();
       out->write(s.data(), static_cast<std::streamsize>(s.size()));
       return *this;
@@ -58,6 +60,8 @@ public:
   void clear() { used = 0; }
 
 private:
+  static constexpr std::size_t WRITE_THROUGH = std::size_t(1) << 15;
+
   void makeRoom(std::size_t n) {
     if (out) {
       flush();
