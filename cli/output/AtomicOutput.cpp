@@ -220,8 +220,13 @@ private:
 // From this size on a write skips the buffer: copying it there would cost more than the call.
 constexpr std::size_t WRITE_THROUGH = std::size_t(1) << 15;
 
-FdStreamBuf::FdStreamBuf(int fd, std::size_t bufferSize) : fd(fd), buffer(bufferSize) {
+FdStreamBuf::FdStreamBuf(int fd, Access access, std::size_t bufferSize) : fd(fd), buffer(bufferSize) {
   setp(buffer.data(), buffer.data() + buffer.size());
+  // A file opened for appending would take every positional write at its end.
+  struct stat st;
+  const int flags = ::fcntl(fd, F_GETFL);
+  atOffsets = access == Access::AtOffsetsIfRegularFile && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flags >= 0 &&
+              (flags & O_APPEND) == 0;
 }
 
 FdStreamBuf::~FdStreamBuf() = default;
@@ -269,6 +274,32 @@ std::streamsize FdStreamBuf::xsputn(const char* s, std::streamsize n) {
   std::memcpy(pptr(), s, size);
   pbump(static_cast<int>(n));
   return n;
+}
+
+std::int64_t FdStreamBuf::beginPositional() {
+  if (!atOffsets || !flushAll()) return -1;
+  return ::lseek(fd, 0, SEEK_CUR);
+}
+
+int FdStreamBuf::writeAt(const char* text, std::size_t size, std::int64_t offset) {
+  while (size > 0) {
+    const ssize_t w = ::pwrite(fd, text, size, offset);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (w == 0) return EIO;
+    text += w;
+    size -= static_cast<std::size_t>(w);
+    offset += w;
+  }
+  return 0;
+}
+
+void FdStreamBuf::endPositional(std::int64_t end, int error) {
+  if (failedErrno != 0) return;
+  if (error == 0 && ::lseek(fd, end, SEEK_SET) < 0) error = errno;
+  failedErrno = error;
 }
 
 void AtomicOutput::checkDestination(const std::string& path) {
@@ -321,7 +352,9 @@ AtomicOutput::AtomicOutput(const std::string& path, Temporary temporary) : path(
     if (fd < 0) refuse(path, std::strerror(errno));
     break;
   }
-  buf = std::make_unique<FdStreamBuf>(fd);
+  // A descriptor of the process's own may share its offset with others; a socket has none.
+  const bool ownFile = d.kind != Kind::OwnDescriptor && d.kind != Kind::Socket;
+  buf = std::make_unique<FdStreamBuf>(fd, ownFile ? FdStreamBuf::Access::AtOffsetsIfRegularFile : FdStreamBuf::Access::InOrder);
   out.rdbuf(buf.get());
 }
 

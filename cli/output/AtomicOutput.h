@@ -6,19 +6,28 @@
 #include <string>
 #include <vector>
 
+#include "cli/output/PositionalWrites.h"
+
 namespace petalon {
 
 // A stream buffer over a file descriptor with one large buffer: the writers produce tens of
 // megabytes and the standard file streams' small writes would dominate. Large writes go straight
 // to the descriptor.
-class FdStreamBuf : public std::streambuf {
+class FdStreamBuf : public std::streambuf, public PositionalWrites {
 public:
-  explicit FdStreamBuf(int fd, std::size_t bufferSize = 1 << 20);
+  // Whether writes at offsets are offered: only for a regular file whose open file (and so its
+  // offset) belongs to this output alone, not for a descriptor the process was given.
+  enum class Access { InOrder, AtOffsetsIfRegularFile };
+  explicit FdStreamBuf(int fd, Access access = Access::InOrder, std::size_t bufferSize = 1 << 20);
   ~FdStreamBuf() override;
   // False once a write failed; errorNumber() tells why.
   bool good() const { return failedErrno == 0; }
   int errorNumber() const { return failedErrno; }
   bool flushAll();
+
+  std::int64_t beginPositional() override;
+  int writeAt(const char* text, std::size_t size, std::int64_t offset) override;
+  void endPositional(std::int64_t end, int error) override;
 
 protected:
   int_type overflow(int_type c) override;
@@ -30,6 +39,7 @@ private:
   int fd;
   std::vector<char> buffer;
   int failedErrno = 0;
+  bool atOffsets = false;
 };
 
 // The output of a run. What the destination is decides how it is written:
@@ -39,9 +49,11 @@ private:
 //   unnamed files, a hidden named one is used instead, removed on error and on the fatal signals
 //   the process does not ignore (not on SIGKILL). A replaced file keeps its mode, and its owner and
 //   group where the caller may set them; another hard link to it keeps the old content. A
-//   symbolic link is followed: the file it points to is replaced, not the link.
+//   symbolic link is followed: the file it points to is replaced, not the link. The temporary
+//   file takes writes at offsets (see PositionalWrites).
 // - a FIFO, a character device, a socket, or one of the process's own descriptors
-//   (/dev/stdout, /dev/fd/N, a shell's >(...)) is opened and written directly.
+//   (/dev/stdout, /dev/fd/N, a shell's >(...)) is opened and written directly, in order; a
+//   regular file that another process's descriptor names is opened anew, and so takes offsets.
 // - a folder or a block device is refused.
 class AtomicOutput {
 public:

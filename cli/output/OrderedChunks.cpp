@@ -19,13 +19,19 @@ constexpr ChunkNumber EMPTY = UINT32_MAX, FAILED = UINT32_MAX - 1;
 struct Slot {
   OutputBuffer text;
   std::atomic<ChunkNumber> chunk{EMPTY}; // the chunk whose text is complete here, or EMPTY or FAILED
+  std::atomic<ChunkNumber> freeFor{0};   // the chunk that may format here next, or FAILED
+  std::int64_t offset = 0;               // writing at offsets: where the chunk goes
 };
 
 // The shared state of one formatInOrder call: workers claim chunks in order, each into the slot
-// of its number modulo the slot count once the chunk before it in that slot is written, and the
-// calling thread writes the slots out in order. Waits go through atomics, which make a system
-// call only when someone sleeps: with a condition variable per hand-over, 15 threads spent most
-// of their time switching (60,000 switches for a 10^6-node tree).
+// of its number modulo the slot count once the chunk before it in that slot is written.
+// - In order: the calling thread writes the slots out in order.
+// - At offsets: a chunk's offset is known once the chunks before it are formatted, so each worker
+//   gives offsets to every formatted chunk it finds next in line and writes those chunks itself;
+//   the calling thread formats too.
+// Waits go through atomics, which make a system call only when someone sleeps: with a condition
+// variable per hand-over, 15 threads spent most of their time switching (60,000 switches for a
+// 10^6-node tree).
 class ChunkPool {
 public:
   ChunkPool(std::size_t count, std::size_t chunkItems, unsigned threads,
@@ -33,18 +39,37 @@ public:
       : count(count), chunkItems(chunkItems), chunks(static_cast<ChunkNumber>((count + chunkItems - 1) / chunkItems)),
         format(format),
         // Slack for a thread the system puts aside while it holds the next chunk to write.
-        slots(std::max<std::size_t>(std::size_t(threads) * 4, 32)) {}
+        slots(std::max<std::size_t>(std::size_t(threads) * 4, 32)) {
+    for (std::size_t i = 0; i < slots.size(); ++i) slots[i].freeFor.store(static_cast<ChunkNumber>(i));
+  }
 
-  void run(unsigned threads, OutputBuffer& out) {
+  void writeInOrder(unsigned threads, OutputBuffer& out) {
     std::vector<std::jthread> workers;
     workers.reserve(threads);
     try {
       for (unsigned i = 0; i < threads; ++i) workers.emplace_back([this] { work(); });
-      writeInOrder(out);
+      passInOrder(out);
     } catch (...) {
       fail(std::current_exception());
     }
     workers.clear(); // joins
+    if (failure) std::rethrow_exception(failure);
+  }
+
+  void writeAtOffsets(unsigned threads, PositionalWrites& target, std::int64_t start) {
+    file = &target;
+    nextOffset = start;
+    {
+      std::vector<std::jthread> workers;
+      workers.reserve(threads - 1);
+      try {
+        for (unsigned i = 1; i < threads; ++i) workers.emplace_back([this] { work(); });
+      } catch (...) {
+        fail(std::current_exception());
+      }
+      work();
+    } // joins
+    target.endPositional(nextOffset, writeError);
     if (failure) std::rethrow_exception(failure);
   }
 
@@ -54,9 +79,9 @@ private:
       const ChunkNumber chunk = claimed.fetch_add(1);
       if (chunk >= chunks) return;
       Slot& slot = slots[chunk % slots.size()];
-      for (ChunkNumber w = written.load(std::memory_order_acquire); w + slots.size() <= chunk && !failed.load();
-           w = written.load(std::memory_order_acquire))
-        written.wait(w);
+      for (ChunkNumber f = slot.freeFor.load(std::memory_order_acquire); f != chunk && !failed.load();
+           f = slot.freeFor.load(std::memory_order_acquire))
+        slot.freeFor.wait(f);
       if (failed.load()) return markFailed(slot);
       try {
         slot.text.clear();
@@ -66,21 +91,54 @@ private:
         return markFailed(slot);
       }
       slot.chunk.store(chunk, std::memory_order_release);
-      slot.chunk.notify_one();
+      if (file) {
+        placeAndWrite();
+      } else {
+        slot.chunk.notify_one();
+      }
     }
   }
 
-  void writeInOrder(OutputBuffer& out) {
+  void passInOrder(OutputBuffer& out) {
     for (ChunkNumber chunk = 0; chunk < chunks; ++chunk) {
       Slot& slot = slots[chunk % slots.size()];
       ChunkNumber held;
       while ((held = slot.chunk.load(std::memory_order_acquire)) != chunk && held != FAILED) slot.chunk.wait(held);
       if (held == FAILED) return;
       out << slot.text.text();
-      slot.chunk.store(EMPTY, std::memory_order_relaxed);
-      written.store(chunk + 1, std::memory_order_release);
-      written.notify_all();
+      release(slot, chunk);
     }
+  }
+
+  // Gives offsets to the formatted chunks next in line, then writes them. The last worker to
+  // store its chunk before taking the lock sees every chunk stored before, so none is left out.
+  void placeAndWrite() {
+    ChunkNumber from, to;
+    {
+      std::lock_guard lock(placing);
+      from = placed;
+      for (; placed < chunks; ++placed) {
+        Slot& slot = slots[placed % slots.size()];
+        if (slot.chunk.load(std::memory_order_acquire) != placed) break;
+        slot.offset = nextOffset;
+        nextOffset += static_cast<std::int64_t>(slot.text.text().size());
+      }
+      to = placed;
+    }
+    for (ChunkNumber chunk = from; chunk < to; ++chunk) {
+      Slot& slot = slots[chunk % slots.size()];
+      if (!failed.load()) {
+        const std::string_view text = slot.text.text();
+        if (const int error = file->writeAt(text.data(), text.size(), slot.offset); error != 0) failWriting(error);
+      }
+      release(slot, chunk);
+    }
+  }
+
+  void release(Slot& slot, ChunkNumber chunk) {
+    slot.chunk.store(EMPTY, std::memory_order_relaxed);
+    slot.freeFor.store(static_cast<ChunkNumber>(chunk + slots.size()), std::memory_order_release);
+    slot.freeFor.notify_all();
   }
 
   static void markFailed(Slot& slot) {
@@ -93,20 +151,41 @@ private:
       std::lock_guard lock(failureMutex);
       if (!failure) failure = e;
     }
+    stopAll();
+  }
+
+  // A failed write is the stream's failure, reported where a failed write in order would be.
+  void failWriting(int error) {
+    {
+      std::lock_guard lock(failureMutex);
+      if (writeError == 0) writeError = error;
+    }
+    stopAll();
+  }
+
+  // Wakes the workers waiting for a slot; they see the failure and stop.
+  void stopAll() {
     failed.store(true);
-    // Wakes the workers waiting for a slot; they see the failure and stop.
-    written.fetch_add(static_cast<ChunkNumber>(slots.size()));
-    written.notify_all();
+    for (Slot& slot : slots) {
+      slot.freeFor.store(FAILED);
+      slot.freeFor.notify_all();
+    }
   }
 
   const std::size_t count, chunkItems;
   const ChunkNumber chunks;
   const std::function<void(std::size_t, std::size_t, OutputBuffer&)>& format;
   std::vector<Slot> slots;
-  std::atomic<ChunkNumber> claimed{0}, written{0};
+  std::atomic<ChunkNumber> claimed{0};
   std::atomic<bool> failed{false};
   std::mutex failureMutex;
   std::exception_ptr failure;
+  int writeError = 0;
+  // Writing at offsets.
+  PositionalWrites* file = nullptr;
+  std::mutex placing;
+  ChunkNumber placed = 0;   // chunks given an offset
+  std::int64_t nextOffset = 0;
 };
 
 } // namespace
@@ -120,7 +199,10 @@ void formatInOrder(std::size_t count, std::size_t chunkItems, unsigned threads,
     format(0, count, out);
     return;
   }
-  ChunkPool(count, chunkItems, threads, format).run(threads, out);
+  ChunkPool pool(count, chunkItems, threads, format);
+  if (PositionalWrites* file = out.positionalWrites())
+    if (const std::int64_t start = file->beginPositional(); start >= 0) return pool.writeAtOffsets(threads, *file, start);
+  pool.writeInOrder(threads, out);
 }
 
 } // namespace petalon

@@ -6,6 +6,8 @@
 #include <ostream>
 #include <string_view>
 
+#include "cli/output/PositionalWrites.h"
+
 namespace petalon {
 
 // The writers' output: text is built in one large block that goes to the stream whenever it
@@ -53,6 +55,13 @@ public:
   void flush() {
     if (out && used) out->write(data.get(), static_cast<std::streamsize>(used));
     if (out) used = 0;
+  }
+
+  // The stream's writes at offsets when it offers them, with the text held here sent first.
+  PositionalWrites* positionalWrites() {
+    auto* target = out ? dynamic_cast<PositionalWrites*>(out->rdbuf()) : nullptr;
+    if (target) flush();
+    return target;
   }
 
   // Without a stream: the text held, and forgetting it.

@@ -2,6 +2,7 @@
 // the file system has no unnamed files, and its clean-up on signals.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -106,4 +107,36 @@ TEST_F(AtomicOutputTest, NamedTemporaryIsRemovedBySignalsThatAreNotIgnored) {
   EXPECT_EQ(WEXITSTATUS(finished), 0);
   EXPECT_EQ(slurp(target), "whole");
   EXPECT_EQ(names(), std::vector<std::string>{"p.svg"});
+}
+
+// Writes at offsets go only to a file of the output's own: a descriptor the process was given may
+// share its offset with others (a shell's redirection), and a device or a FIFO has none.
+TEST_F(AtomicOutputTest, OnlyAFileOfItsOwnTakesWritesAtOffsets) {
+  const int given = ::open((dir / "given").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  const fs::path fifo = dir / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int fifoReader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(given, 0);
+  ASSERT_GE(fifoReader, 0);
+  const struct Case {
+    std::string path;
+    AtomicOutput::Temporary kind;
+    bool atOffsets;
+  } cases[] = {
+      {(dir / "new.svg").string(), AtomicOutput::Temporary::Unnamed, true},
+      {(dir / "new.svg").string(), AtomicOutput::Temporary::Named, true},
+      {"/dev/fd/" + std::to_string(given), AtomicOutput::Temporary::Unnamed, false},
+      {"/dev/null", AtomicOutput::Temporary::Unnamed, false},
+      {fifo.string(), AtomicOutput::Temporary::Unnamed, false},
+  };
+  for (const Case& c : cases) {
+    AtomicOutput out(c.path, c.kind);
+    out.stream() << "ab";
+    auto* target = dynamic_cast<PositionalWrites*>(out.stream().rdbuf());
+    ASSERT_NE(target, nullptr);
+    // Past what the stream held, which it sends first.
+    EXPECT_EQ(target->beginPositional(), c.atOffsets ? 2 : -1) << c.path;
+  }
+  ::close(fifoReader);
+  ::close(given);
 }

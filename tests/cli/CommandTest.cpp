@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -558,4 +561,37 @@ TEST_F(CommandTest, TsvOutputReadsBack) {
   const std::string once = slurp(dir / "once.tsv"), twice = slurp(dir / "twice.tsv");
   EXPECT_NE(once.find("\t'=1+1\t"), std::string::npos) << once;
   EXPECT_EQ(once.substr(once.find('\n')), twice.substr(twice.find('\n'))) << "names and weights read back";
+}
+
+// An output growing past the file size limit fails the run as a full disk would, whichever thread's
+// write is refused: the old file stays whole and nothing is left beside it. Where the signal for
+// an oversized file is not ignored, it ends the run, as it ends any program.
+TEST_F(CommandTest, OutputPastTheFileSizeLimitFailsCleanly) {
+  std::string json = R"({"name":"root","children":[)";
+  for (int i = 0; i < 3000; ++i)
+    json += (i ? ",{\"name\":\"n" : "{\"name\":\"n") + std::to_string(i) + "\",\"size\":" + std::to_string(1 + i % 97) + "}";
+  json += "]}";
+  const fs::path input = file("big.json", json);
+  const struct Case {
+    std::string format;
+    bool signalIgnored;
+  } cases[] = {{"json", true}, {"svg", true}, {"tsv", true}, {"json", false}};
+  for (const Case& c : cases) {
+    const fs::path output = file("old." + c.format, "old");
+    std::vector<std::string> prefix = {"/usr/bin/prlimit", "--fsize=60000", "--"};
+    if (c.signalIgnored) prefix.insert(prefix.begin(), {"/bin/sh", "-c", "trap '' XFSZ; exec \"$@\"", "sh"});
+    std::vector<std::string> args = {input, "--threads", "4", "-o", output};
+    if (c.format == "svg") args.insert(args.end(), {"--min-angle", "0"});
+    const Outcome o = run(args, {}, prefix);
+    if (c.signalIgnored) {
+      EXPECT_EQ(o.status, 1) << c.format << ": " << o.err;
+      EXPECT_NE(o.err.find(output.string() + ": write failed: " + std::strerror(EFBIG)), std::string::npos) << o.err;
+    } else {
+      EXPECT_EQ(o.status, 128 + SIGXFSZ) << o.err;
+    }
+    EXPECT_EQ(slurp(output), "old") << c.format;
+  }
+  auto rest = leftovers({"big.json"});
+  std::sort(rest.begin(), rest.end());
+  EXPECT_EQ(rest, (std::vector<std::string>{"old.json", "old.svg", "old.tsv"}));
 }

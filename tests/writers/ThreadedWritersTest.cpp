@@ -1,10 +1,21 @@
 // Writers that format on several threads: the text is the one-thread text whatever the count.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <streambuf>
+#include <thread>
 
+#include "cli/output/AtomicOutput.h"
 #include "cli/output/HtmlWriter.h"
 #include "cli/output/JsonWriter.h"
 #include "cli/output/OrderedChunks.h"
@@ -13,6 +24,7 @@
 #include "tests/writers/WriterTestSupport.h"
 
 using namespace petalon;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -84,21 +96,144 @@ TEST(ThreadedWriters, TextDoesNotDependOnTheThreadCount) {
   }
 }
 
-TEST(OrderedChunks, WritesEveryItemOnceInOrder) {
-  for (std::size_t count : {0u, 1u, 7u, 100u, 1001u})
-    for (std::size_t chunk : {1u, 3u, 64u, 5000u})
-      for (unsigned threads : {1u, 2u, 5u}) {
-        std::ostringstream stream;
-        {
-          OutputBuffer out(stream);
-          formatInOrder(count, chunk, threads, [](std::size_t begin, std::size_t end, OutputBuffer& into) {
-            for (std::size_t i = begin; i < end; ++i) into << std::to_string(i) << ',';
-          }, out);
-        }
-        std::string expected;
-        for (std::size_t i = 0; i < count; ++i) expected += std::to_string(i) + ',';
-        EXPECT_EQ(stream.str(), expected) << count << " items in chunks of " << chunk << " on " << threads;
+// The command's kinds of destination: a file of the output's own takes the chunks at offsets,
+// through either kind of temporary file; a pipe takes them in order, large ones passed straight on.
+enum class Destination { UnnamedFile, NamedFile, Pipe };
+
+template <typename Write>
+std::string textThrough(Destination destination, Write write, const InputTree& tree, unsigned threads) {
+  if (destination == Destination::Pipe) {
+    int ends[2];
+    EXPECT_EQ(::pipe(ends), 0);
+    std::string received;
+    std::thread reader([&] {
+      char block[1 << 16];
+      for (ssize_t n; (n = ::read(ends[0], block, sizeof block)) > 0;) received.append(block, static_cast<std::size_t>(n));
+    });
+    {
+      FdStreamBuf buf(ends[1]);
+      std::ostream out(&buf);
+      write(out, tree, threads);
+      out.flush();
+      EXPECT_TRUE(buf.flushAll());
+    }
+    ::close(ends[1]);
+    reader.join();
+    ::close(ends[0]);
+    return received;
+  }
+  const fs::path path = fs::temp_directory_path() / ("petalon-threaded-" + std::to_string(::getpid()));
+  {
+    AtomicOutput out(path.string(),
+                     destination == Destination::NamedFile ? AtomicOutput::Temporary::Named : AtomicOutput::Temporary::Unnamed);
+    write(out.stream(), tree, threads);
+    out.commit();
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  fs::remove(path);
+  return text.str();
+}
+
+TEST(ThreadedWriters, TextIsTheSameThroughAFileAtOffsetsAndThroughAPipe) {
+  const std::pair<std::size_t, std::size_t> shapes[] = {{5000, 50}, {20000, 20000}};
+  for (const auto& [nodes, spread] : shapes) {
+    const InputTree tree = generatedTree(nodes, spread, static_cast<unsigned>(nodes));
+    const std::string json = textOf(writeJson, tree, 1), tsv = textOf(writeTsv, tree, 1), svg = textOf(svgAll, tree, 1);
+    const std::string page = textOf(explorer, tree, 1);
+    for (Destination destination : {Destination::UnnamedFile, Destination::NamedFile, Destination::Pipe})
+      for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(std::to_string(nodes) + " nodes, destination " + std::to_string(static_cast<int>(destination)) + ", " +
+                     std::to_string(threads) + " threads");
+        EXPECT_EQ(textThrough(destination, writeJson, tree, threads), json);
+        EXPECT_EQ(textThrough(destination, writeTsv, tree, threads), tsv);
+        EXPECT_EQ(textThrough(destination, svgAll, tree, threads), svg);
+        EXPECT_EQ(textThrough(destination, explorer, tree, threads), page);
       }
+  }
+}
+
+// A file in memory that takes writes at offsets, and refuses those reaching past `limit` as a
+// full disk would.
+class MemoryFile : public std::streambuf, public PositionalWrites {
+public:
+  explicit MemoryFile(std::size_t limit = SIZE_MAX) : limit(limit) {}
+
+  std::int64_t beginPositional() override { return static_cast<std::int64_t>(text.size()); }
+  int writeAt(const char* p, std::size_t n, std::int64_t offset) override {
+    std::lock_guard lock(mutex);
+    const auto at = static_cast<std::size_t>(offset);
+    if (at + n > limit) return EFBIG;
+    if (text.size() < at + n) text.resize(at + n, '?');
+    std::copy(p, p + n, text.begin() + static_cast<std::ptrdiff_t>(at));
+    ++writes;
+    return 0;
+  }
+  void endPositional(std::int64_t at, int failure) override {
+    end = static_cast<std::size_t>(at);
+    error = failure;
+    text.resize(end, '?');
+  }
+
+  std::string text;
+  std::size_t end = 0, writes = 0;
+  int error = 0;
+
+protected:
+  int_type overflow(int_type c) override {
+    if (!traits_type::eq_int_type(c, traits_type::eof())) text.push_back(traits_type::to_char_type(c));
+    return traits_type::not_eof(c);
+  }
+
+private:
+  std::mutex mutex;
+  std::size_t limit;
+};
+
+std::string numbers(std::size_t begin, std::size_t end) {
+  std::string s;
+  for (std::size_t i = begin; i < end; ++i) s += std::to_string(i) + ',';
+  return s;
+}
+
+TEST(OrderedChunks, WritesEveryItemOnceInOrderToAStreamOrAtOffsets) {
+  for (bool atOffsets : {false, true})
+    for (std::size_t count : {0u, 1u, 7u, 100u, 1001u})
+      for (std::size_t chunk : {1u, 3u, 64u, 5000u})
+        for (unsigned threads : {1u, 2u, 5u}) {
+          std::ostringstream inOrder;
+          MemoryFile file;
+          std::ostream stream(atOffsets ? static_cast<std::streambuf*>(&file) : inOrder.rdbuf());
+          stream << "<"; // held by the stream, then text held by the buffer, before the chunks
+          {
+            OutputBuffer out(stream);
+            out << "[";
+            formatInOrder(count, chunk, threads, [](std::size_t begin, std::size_t end, OutputBuffer& into) {
+              into << numbers(begin, end);
+            }, out);
+            out << "]";
+          }
+          EXPECT_EQ(atOffsets ? file.text : inOrder.str(), "<[" + numbers(0, count) + "]")
+              << count << " items in chunks of " << chunk << " on " << threads << (atOffsets ? " at offsets" : "");
+          // Chunks at offsets wherever there are chunks.
+          EXPECT_EQ(file.writes > 0, atOffsets && threads > 1 && count > chunk) << count << " items, " << threads;
+        }
+}
+
+TEST(OrderedChunks, FailedWriteAtAnOffsetStopsTheChunksAndFailsTheStream) {
+  MemoryFile file(1000);
+  std::ostream stream(&file);
+  OutputBuffer out(stream);
+  std::atomic<std::size_t> formatted{0};
+  formatInOrder(100000, 10, 4, [&](std::size_t begin, std::size_t end, OutputBuffer& into) {
+    ++formatted;
+    into << numbers(begin, end);
+  }, out);
+  EXPECT_EQ(file.error, EFBIG);
+  // Of 10,000 chunks, about 20 fit; the pool stops soon after the first refused one.
+  EXPECT_GT(file.writes, 0u);
+  EXPECT_LT(formatted.load(), 200u);
 }
 
 TEST(OrderedChunks, FailureOfOneChunkStopsAllAndIsRethrown) {
