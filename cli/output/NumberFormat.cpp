@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "cli/output/ShortestNumber.h"
+
 namespace petalon {
 
 namespace {
@@ -57,8 +59,16 @@ char* formatInteger(char* p, std::int64_t v) {
   return formatUnsigned(p, static_cast<std::uint64_t>(v));
 }
 
-char* formatShortest(char* p, double v) { return std::to_chars(p, p + MAX_NUMBER_CHARS, v).ptr; }
-char* formatShortest(char* p, float v) { return std::to_chars(p, p + MAX_NUMBER_CHARS, v).ptr; }
+namespace {
+template <typename T>
+char* shortest(char* p, T v) {
+  if (std::isfinite(v)) return writeShortestFinite(p, v);
+  return std::to_chars(p, p + MAX_NUMBER_CHARS, v).ptr;
+}
+} // namespace
+
+char* formatShortest(char* p, double v) { return shortest(p, v); }
+char* formatShortest(char* p, float v) { return shortest(p, v); }
 
 namespace {
 template <typename T>
@@ -72,7 +82,7 @@ char* jsonNumber(char* p, T v) {
     std::memcpy(p, "null", 4);
     return p + 4;
   }
-  return formatShortest(p, v);
+  return writeShortestFinite(p, v);
 }
 } // namespace
 

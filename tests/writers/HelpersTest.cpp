@@ -1,6 +1,7 @@
 // Number formatting, escaping and the tree index the writers share.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <cmath>
@@ -86,6 +87,76 @@ TEST(NumberFormat, ShortestReadsBackExactlyAndNonFiniteIsNull) {
   EXPECT_EQ(shortest(std::numeric_limits<double>::quiet_NaN()), "null");
   EXPECT_EQ(shortest(HUGE_VALF), "null");
   EXPECT_EQ(shortest(-HUGE_VAL), "null");
+}
+
+// formatShortest spells every number as std::to_chars does, byte for byte: pinned texts for the
+// cases where a formatter goes wrong (the ends of the range, subnormals, whole numbers past the
+// precision written out exactly, the switch between the fixed and the exponent form), then a
+// sample of every kind of float and double. bench/numbers' check_shortest compares all floats.
+template <typename T>
+bool shortestAsToChars(T v, std::string* ours, std::string* theirs) {
+  // Buffers of exactly the promised room: the sanitizer build sees any write past it.
+  char a[MAX_NUMBER_CHARS], b[MAX_NUMBER_CHARS];
+  const char* aEnd = formatShortest(a, v);
+  const char* bEnd = std::to_chars(b, b + sizeof b, v).ptr;
+  if (aEnd - a == bEnd - b && std::memcmp(a, b, static_cast<std::size_t>(aEnd - a)) == 0) return true;
+  *ours = std::string(static_cast<const char*>(a), aEnd);
+  *theirs = std::string(static_cast<const char*>(b), bEnd);
+  return false;
+}
+
+TEST(NumberFormat, ShortestSpelledAsToChars) {
+  struct FloatCase {
+    float v;
+    const char* text;
+  } floats[] = {
+      {0.0f, "0"}, {-0.0f, "-0"}, {std::numeric_limits<float>::denorm_min(), "1e-45"},
+      {std::numeric_limits<float>::max(), "3.4028235e+38"}, {std::numeric_limits<float>::min(), "1.1754944e-38"},
+      {123456790528.0f, "123456790528"}, {1e10f, "1e+10"}, {0.001f, "0.001"}, {1e-4f, "1e-04"},
+      {1.5e-4f, "0.00015"}, {16777218.0f, "16777218"}, {33554448.0f, "33554448"}, {-7.038531e-26f, "-7.038531e-26"},
+      {0.3f, "0.3"}, {1.0f / 3, "0.33333334"}, {120000.0f, "120000"}, {1e6f, "1e+06"}, {2.5e6f, "2500000"},
+      {-149.99998f, "-149.99998"}, {HUGE_VALF, "inf"}, {-HUGE_VALF, "-inf"},
+  };
+  struct DoubleCase {
+    double v;
+    const char* text;
+  } doubles[] = {
+      {0.0, "0"}, {-0.0, "-0"}, {std::numeric_limits<double>::denorm_min(), "5e-324"}, {5e-310, "5e-310"},
+      {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
+      {std::numeric_limits<double>::min(), "2.2250738585072014e-308"},
+      {2.2250738585072009e-308, "2.225073858507201e-308"}, {1e23, "1e+23"}, {0.1, "0.1"},
+      {0.30000000000000004, "0.30000000000000004"}, {-1.0 / 3, "-0.3333333333333333"},
+      {1.2345678901234567e21, "1234567890123456774144"}, {9007199254740993.0, "9007199254740992"},
+      {1152921504606846976.0, "1152921504606846976"}, {1e21, "1e+21"}, {1e22, "1e+22"}, {1e100, "1e+100"},
+      {123456.0, "123456"}, {-1.5, "-1.5"}, {100.0, "100"}, {1200000.0, "1200000"}, {1e6, "1e+06"},
+      {1e-5, "1e-05"}, {1.5e-5, "1.5e-05"}, {-HUGE_VAL, "-inf"},
+  };
+  std::string ours, theirs;
+  for (const FloatCase& c : floats) {
+    EXPECT_TRUE(shortestAsToChars(c.v, &ours, &theirs)) << ours << " vs " << theirs;
+    char buf[MAX_NUMBER_CHARS];
+    EXPECT_EQ(std::string(buf, formatShortest(buf, c.v)), c.text);
+  }
+  for (const DoubleCase& c : doubles) {
+    EXPECT_TRUE(shortestAsToChars(c.v, &ours, &theirs)) << ours << " vs " << theirs;
+    char buf[MAX_NUMBER_CHARS];
+    EXPECT_EQ(std::string(buf, formatShortest(buf, c.v)), c.text);
+  }
+
+  int mismatches = 0;
+  auto compare = [&](auto v) {
+    if (!shortestAsToChars(v, &ours, &theirs) && ++mismatches <= 10) ADD_FAILURE() << ours << " vs " << theirs;
+  };
+  // Every 257th float bit pattern: all exponents, signs and many significands.
+  for (std::uint64_t b = 0; b < (std::uint64_t{1} << 32); b += 257) compare(std::bit_cast<float>(static_cast<std::uint32_t>(b)));
+  std::mt19937_64 rng(17);
+  for (int i = 0; i < 2'000'000; ++i) compare(std::bit_cast<double>(rng()));
+  // Doubles of every exponent with few significant bits, and whole numbers near 2^53.
+  for (int e = -1074; e <= 1023; ++e)
+    for (std::uint64_t m : {1u, 3u, 5u, 7u, 255u}) compare(std::ldexp(static_cast<double>(m), e));
+  for (std::uint64_t n = (std::uint64_t{1} << 53) - 1000; n < (std::uint64_t{1} << 53) + 1000; ++n)
+    compare(static_cast<double>(n));
+  EXPECT_EQ(mismatches, 0);
 }
 
 TEST(NumberFormat, BytesForPeople) {

@@ -1,0 +1,82 @@
+// ns per number of the shortest-decimal formatter and of std::to_chars, on the values the layout
+// writes (polygon points r cos a, r sin a for radii 5..200, as floats; the same as doubles) and on
+// random bit patterns. Each iteration formats one number of a fixed table of 2^16.
+#include <benchmark/benchmark.h>
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <random>
+#include <vector>
+
+#include "cli/output/ShortestNumber.h"
+
+namespace {
+
+constexpr std::size_t COUNT = 1 << 16;
+
+template <typename T>
+std::vector<T> layoutValues() {
+  std::mt19937_64 rng(5);
+  std::uniform_real_distribution<double> radius(5, 200), angle(0, 2 * std::numbers::pi);
+  std::vector<T> values(COUNT);
+  for (std::size_t i = 0; i < COUNT; i += 2) {
+    const double r = radius(rng), a = angle(rng);
+    values[i] = static_cast<T>(r * std::cos(a));
+    values[i + 1] = static_cast<T>(r * std::sin(a));
+  }
+  return values;
+}
+
+template <typename T>
+std::vector<T> randomBits() {
+  using Bits = std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>;
+  std::mt19937_64 rng(7);
+  std::vector<T> values;
+  while (values.size() < COUNT) {
+    const T v = std::bit_cast<T>(static_cast<Bits>(rng()));
+    if (std::isfinite(v)) values.push_back(v);
+  }
+  return values;
+}
+
+template <typename T, bool OURS>
+void run(benchmark::State& state, const std::vector<T>& values) {
+  char buf[64];
+  std::size_t i = 0, bytes = 0;
+  for (auto _ : state) {
+    const T v = values[i++ & (COUNT - 1)];
+    char* end = OURS ? petalon::writeShortestFinite(buf, v) : std::to_chars(buf, buf + sizeof buf, v).ptr;
+    benchmark::DoNotOptimize(end);
+    benchmark::ClobberMemory();
+    bytes += static_cast<std::size_t>(end - buf);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+  state.counters["chars"] = benchmark::Counter(static_cast<double>(bytes) / static_cast<double>(state.iterations()));
+}
+
+template <typename T, bool OURS>
+void layout(benchmark::State& state) {
+  static const std::vector<T> values = layoutValues<T>();
+  run<T, OURS>(state, values);
+}
+template <typename T, bool OURS>
+void random(benchmark::State& state) {
+  static const std::vector<T> values = randomBits<T>();
+  run<T, OURS>(state, values);
+}
+
+BENCHMARK(layout<float, false>)->Name("FloatLayout/to_chars");
+BENCHMARK(layout<float, true>)->Name("FloatLayout/ours");
+BENCHMARK(random<float, false>)->Name("FloatRandomBits/to_chars");
+BENCHMARK(random<float, true>)->Name("FloatRandomBits/ours");
+BENCHMARK(layout<double, false>)->Name("DoubleLayout/to_chars");
+BENCHMARK(layout<double, true>)->Name("DoubleLayout/ours");
+BENCHMARK(random<double, false>)->Name("DoubleRandomBits/to_chars");
+BENCHMARK(random<double, true>)->Name("DoubleRandomBits/ours");
+
+} // namespace
+
+BENCHMARK_MAIN();

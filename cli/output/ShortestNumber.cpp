@@ -1,0 +1,332 @@
+#include "cli/output/ShortestNumber.h"
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "cli/output/ShortestNumberTables.h"
+
+// The digits: for v = c * 2^q, the decimals that read back as v are those in the rounding interval
+// around it (its ends included when c is even). With k = floor(log10 of the interval's width),
+// the interval spans between 1 and 10 units of 10^k, so it holds at most one multiple of 10 units
+// (which is then the shortest choice) and at least one whole unit; failing the former, the
+// shortest are the whole units in it, and the nearest of them to v is one of the two around it.
+// The interval's ends and v are scaled by 10^-k with one multiplication each, keeping the integer
+// part and whether there is a fraction: enough to compare them exactly with any whole number.
+// scripts/gen-shortest-tables.py writes the powers of ten and proves that their precision is
+// enough for every float and double.
+
+namespace petalon {
+
+namespace {
+
+__extension__ typedef unsigned __int128 uint128;
+
+// floor(e log10 2), floor(log10(3/4 2^e)), floor(e log2 10) over the exponents used (checked by
+// the table script).
+constexpr int floorLog10Pow2(int e) { return (e * 315653) >> 20; }
+constexpr int floorLog10ThreeQuartersPow2(int e) { return (e * 315653 - 131072) >> 20; }
+constexpr int floorLog2Pow10(int e) { return (e * 1741647) >> 19; }
+
+// What scales the numbers of one binary exponent q: the power of ten 10^-k, k and the shift h.
+template <typename Power>
+struct Scaling {
+  Power power;
+  int k;
+  int h;
+};
+
+template <typename Float>
+struct Format;
+
+template <>
+struct Format<float> {
+  using Bits = std::uint32_t;
+  static constexpr int FRACTION_BITS = 23;
+  static constexpr int EXPONENT_BIAS = 150; // q = biased exponent - this
+  static constexpr int Q_MIN = -149, Q_MAX = 104;
+
+  static constexpr Scaling<std::uint64_t> scalingFor(int k, int q) {
+    return {shortest::FLOAT_POWERS[k - shortest::FLOAT_K_MIN], k, q + floorLog2Pow10(-k) + 1};
+  }
+  static const Scaling<std::uint64_t>& scaling(int q) {
+    // One load instead of three multiplications on the way to the first product.
+    static constexpr auto TABLE = [] {
+      std::array<Scaling<std::uint64_t>, Q_MAX - Q_MIN + 1> table{};
+      for (int e = Q_MIN; e <= Q_MAX; ++e) table[e - Q_MIN] = scalingFor(floorLog10Pow2(e), e);
+      return table;
+    }();
+    return TABLE[q - Q_MIN];
+  }
+  static Scaling<std::uint64_t> scalingBelowPowerOfTwo(int q) { return scalingFor(floorLog10ThreeQuartersPow2(q), q); }
+
+  // m * 10^-k in the units the comparisons use: the integer part, odd if a fraction was cut off.
+  static Bits scale(std::uint64_t power, Bits m) {
+    const uint128 full = static_cast<uint128>(power) * m;
+    const Bits integer = static_cast<Bits>(full >> 64);
+    return integer | (static_cast<std::uint64_t>(full) > m);
+  }
+};
+
+template <>
+struct Format<double> {
+  using Bits = std::uint64_t;
+  static constexpr int FRACTION_BITS = 52;
+  static constexpr int EXPONENT_BIAS = 1075;
+
+  static Scaling<const shortest::Power128*> scalingFor(int k, int q) {
+    return {&shortest::DOUBLE_POWERS[k - shortest::DOUBLE_K_MIN], k, q + floorLog2Pow10(-k) + 1};
+  }
+  static Scaling<const shortest::Power128*> scaling(int q) { return scalingFor(floorLog10Pow2(q), q); }
+  static Scaling<const shortest::Power128*> scalingBelowPowerOfTwo(int q) {
+    return scalingFor(floorLog10ThreeQuartersPow2(q), q);
+  }
+
+  static Bits scale(const shortest::Power128* power, Bits m) {
+    const uint128 low = static_cast<uint128>(power->lo) * m;
+    const uint128 high = static_cast<uint128>(power->hi) * m;
+    const uint128 middle = static_cast<std::uint64_t>(high) + (low >> 64);
+    const Bits integer = static_cast<Bits>(high >> 64) + static_cast<Bits>(middle >> 64);
+    // The low 128 bits of the product are the fraction; an exact integer leaves at most m there.
+    const bool fraction = static_cast<std::uint64_t>(middle) != 0 || static_cast<std::uint64_t>(low) > m;
+    return integer | fraction;
+  }
+};
+
+template <typename Bits>
+struct Decimal {
+  Bits digits; // may end in zeros
+  int exponent;
+};
+
+// c * 2^q, c > 0, as the decimal digits * 10^exponent to print.
+template <typename Float>
+Decimal<typename Format<Float>::Bits> shortestDecimal(typename Format<Float>::Bits c, int q, bool nextToPowerOfTwo) {
+  using F = Format<Float>;
+  using Bits = typename F::Bits;
+  const Bits out = c & 1; // an odd c leaves the interval's ends out
+  const Bits cb = c << 2;
+  const Bits cbr = cb + 2;
+  // Below a power of two the spacing halves: the interval reaches half as far down.
+  const Bits cbl = cb - 2 + nextToPowerOfTwo;
+  const auto scaling = nextToPowerOfTwo ? F::scalingBelowPowerOfTwo(q) : F::scaling(q);
+  const int k = scaling.k, h = scaling.h;
+  const Bits vb = F::scale(scaling.power, cb << h);
+  const Bits vbl = F::scale(scaling.power, cbl << h);
+  const Bits vbr = F::scale(scaling.power, cbr << h);
+
+  // Chosen with arithmetic rather than branches: each outcome is a coin toss for layout values.
+  const Bits s = vb >> 2;
+  const Bits t = s + 1;
+  const bool sIn = vbl + out <= s << 2;
+  const bool tIn = (t << 2) + out <= vbr;
+  // s is nearer than t if v is below their midpoint; on the midpoint if s is even.
+  const bool sNearer = vb + (s & 1) <= (s + t) << 1;
+  Bits digits = t - (sIn & (!tIn | sNearer));
+  // A multiple of ten units alone in the interval is shorter than both.
+  const Bits sp10 = s / 10 * 10;
+  const Bits tp10 = sp10 + 10;
+  const bool sp10In = vbl + out <= sp10 << 2;
+  const bool tp10In = (tp10 << 2) + out <= vbr;
+  const Bits shorter = tp10 - 10 * Bits{sp10In};
+  const Bits useShorter = Bits{0} - ((s >= 10) & (sp10In != tp10In));
+  digits = (shorter & useShorter) | (digits & ~useShorter);
+  return {digits, k};
+}
+
+constexpr char DIGIT_PAIRS[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                               "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                               "8081828384858687888990919293949596979899";
+
+int digitCount(std::uint64_t v) {
+  int n = 1;
+  for (;;) {
+    if (v < 10) return n;
+    if (v < 100) return n + 1;
+    if (v < 1000) return n + 2;
+    if (v < 10000) return n + 3;
+    v /= 10000;
+    n += 4;
+  }
+}
+
+// The digits of v, ending just before `end`; 32-bit arithmetic where it suffices.
+void writeDigitsBefore(char* end, std::uint64_t v) {
+  while (v > 0xffffffffu) {
+    const unsigned pair = static_cast<unsigned>(v % 100) * 2;
+    v /= 100;
+    *--end = DIGIT_PAIRS[pair + 1];
+    *--end = DIGIT_PAIRS[pair];
+  }
+  auto w = static_cast<std::uint32_t>(v);
+  while (w >= 100) {
+    const unsigned pair = (w % 100) * 2;
+    w /= 100;
+    *--end = DIGIT_PAIRS[pair + 1];
+    *--end = DIGIT_PAIRS[pair];
+  }
+  if (w >= 10) {
+    *--end = DIGIT_PAIRS[w * 2 + 1];
+    *--end = DIGIT_PAIRS[w * 2];
+  } else {
+    *--end = static_cast<char>('0' + w);
+  }
+}
+
+char* writeUnsigned(char* p, std::uint64_t v) {
+  char* const end = p + digitCount(v);
+  writeDigitsBefore(end, v);
+  return end;
+}
+
+// A whole number of up to 128 bits (below 10^38).
+char* writeWide(char* p, uint128 v) {
+  if (v >> 64 == 0) return writeUnsigned(p, static_cast<std::uint64_t>(v));
+  constexpr std::uint64_t TEN19 = 10000000000000000000u;
+  p = writeUnsigned(p, static_cast<std::uint64_t>(v / TEN19));
+  std::uint64_t low = static_cast<std::uint64_t>(v % TEN19);
+  for (int i = 18; i >= 0; --i) {
+    p[i] = static_cast<char>('0' + low % 10);
+    low /= 10;
+  }
+  return p + 19;
+}
+
+static_assert(std::endian::native == std::endian::little, "the digit bytes below are laid out little-endian");
+
+// The eight decimal digits of v < 10^8 as byte values 0..9, the first digit in the lowest byte:
+// four lanes of 2 digits, then eight of 1, each split with a multiplication.
+[[gnu::always_inline]] inline std::uint64_t eightDigits(std::uint32_t v) {
+  const std::uint64_t x = (v / 10000) | static_cast<std::uint64_t>(v % 10000) << 32;
+  const std::uint64_t hundreds = ((x * 10486) >> 20) & 0x0000007F0000007Fu;
+  const std::uint64_t pairs = hundreds | (x - hundreds * 100) << 16;
+  const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000Fu;
+  return tens | (pairs - tens * 10) << 8;
+}
+
+constexpr std::uint64_t ASCII_ZEROS = 0x3030303030303030u;
+
+// The significant digits of a number as text held in registers: `first`, then the bytes of
+// `rest` from the lowest. Stored with fixed-size writes, never read back from memory: a load
+// spanning several fresh narrower stores would wait for them to retire.
+template <typename Rest>
+struct DigitText {
+  char first;
+  Rest rest;
+  int count;    // significant digits
+  int trailing; // zeros dropped after them
+};
+
+// A float's digits are below 2 * 10^8: a comparison instead of a division.
+DigitText<std::uint64_t> toText(std::uint32_t v) {
+  const std::uint32_t top = v >= 100000000;
+  const std::uint64_t low = eightDigits(v - top * 100000000);
+  // Without branches: the digit count varies from number to number. (low and top are not both 0.)
+  const int leading = (top == 0) * (1 + std::countr_zero(low | std::uint64_t{1} << 63) / 8);
+  const int trailing = std::countl_zero(low | 1) / 8 + (low == 0);
+  const std::uint64_t ascii = low + ASCII_ZEROS;
+  if (top != 0) return {static_cast<char>('0' + top), ascii, 9 - trailing, trailing};
+  const std::uint64_t shifted = ascii >> (8 * (leading - 1));
+  return {static_cast<char>(shifted), shifted >> 8, 9 - leading - trailing, trailing};
+}
+
+DigitText<uint128> toText(std::uint64_t v) {
+  const auto top = static_cast<std::uint32_t>(v / 10000000000000000u);
+  const std::uint64_t rest = v % 10000000000000000u;
+  const std::uint64_t middle = eightDigits(static_cast<std::uint32_t>(rest / 100000000));
+  const std::uint64_t low = eightDigits(static_cast<std::uint32_t>(rest % 100000000));
+  const int leading = top != 0 ? 0 : middle != 0 ? 1 + std::countr_zero(middle) / 8 : 9 + std::countr_zero(low) / 8;
+  const int trailing = low != 0 ? std::countl_zero(low) / 8 : middle != 0 ? 8 + std::countl_zero(middle) / 8 : 16;
+  const uint128 ascii = (middle + ASCII_ZEROS) | static_cast<uint128>(low + ASCII_ZEROS) << 64;
+  if (top != 0) return {static_cast<char>('0' + top), ascii, 17 - trailing, trailing};
+  const uint128 shifted = ascii >> (8 * (leading - 1));
+  return {static_cast<char>(shifted), shifted >> 8, 17 - leading - trailing, trailing};
+}
+
+// The digits from the `from`th on (from >= 1), stored at p.
+template <typename Rest>
+void storeFrom(char* p, const DigitText<Rest>& t, int from) {
+  const Rest shifted = t.rest >> (8 * (from - 1));
+  std::memcpy(p, &shifted, sizeof shifted);
+}
+template <typename Rest>
+void storeAll(char* p, const DigitText<Rest>& t) {
+  p[0] = t.first;
+  std::memcpy(p + 1, &t.rest, sizeof t.rest);
+}
+
+template <typename Float>
+char* writeShortest(char* p, Float v) {
+  using F = Format<Float>;
+  using Bits = typename F::Bits;
+  const Bits bits = std::bit_cast<Bits>(v);
+  constexpr int SIGN_SHIFT = sizeof(Bits) * 8 - 1;
+  *p = '-';
+  p += bits >> SIGN_SHIFT;
+  const Bits fraction = bits & ((Bits{1} << F::FRACTION_BITS) - 1);
+  const int biased = static_cast<int>((bits << 1) >> (F::FRACTION_BITS + 1));
+  if (biased == 0 && fraction == 0) {
+    *p = '0';
+    return p + 1;
+  }
+  const Bits c = biased == 0 ? fraction : fraction | Bits{1} << F::FRACTION_BITS;
+  const int q = (biased == 0 ? 1 : biased) - F::EXPONENT_BIAS;
+  auto [digits, exponent] = shortestDecimal<Float>(c, q, fraction == 0 && biased > 1);
+  if constexpr (sizeof(Bits) == 8) {
+    // The one value that needs an 18th digit, 10^17, is a single one.
+    if (digits >= 100000000000000000u) {
+      digits /= 10;
+      exponent += 1;
+    }
+  }
+  const auto t = toText(digits);
+  const int count = t.count;
+  exponent += t.trailing;
+  const int scientific = exponent + count - 1; // the exponent of the first digit
+
+  // The shorter of the fixed and the exponent form; the fixed one on a tie. The stores are of
+  // fixed sizes, past the end of the digits.
+  const int exponentLength = count + (count > 1) + (scientific >= 100 || scientific <= -100 ? 5 : 4);
+  if (scientific >= 0 && exponent >= 0) {
+    if (scientific + 1 <= exponentLength) {
+      // A whole number: beyond the precision (q > 0) its exact value, as printf gives it.
+      if (q > 0) return writeWide(p, static_cast<uint128>(c) << q);
+      storeAll(p, t);
+      std::memset(p + count, '0', 8);
+      return p + count + exponent;
+    }
+  } else if (scientific >= 0) {
+    // The point among the digits: always shorter than the exponent form.
+    storeAll(p, t);
+    p[scientific + 1] = '.';
+    storeFrom(p + scientific + 2, t, scientific + 1);
+    return p + count + 1;
+  } else if (count + 1 - scientific <= exponentLength) {
+    std::memcpy(p, "0.000000", 8);
+    storeAll(p + 1 - scientific, t);
+    return p + 1 - scientific + count;
+  }
+
+  p[0] = t.first;
+  p[1] = '.';
+  std::memcpy(p + 2, &t.rest, sizeof t.rest);
+  p += count + (count > 1);
+  *p++ = 'e';
+  int e = scientific;
+  *p++ = e < 0 ? '-' : '+';
+  if (e < 0) e = -e;
+  if (e >= 100) {
+    *p++ = static_cast<char>('0' + e / 100);
+    e %= 100;
+  }
+  std::memcpy(p, DIGIT_PAIRS + e * 2, 2);
+  return p + 2;
+}
+
+} // namespace
+
+char* writeShortestFinite(char* p, float v) { return writeShortest(p, v); }
+char* writeShortestFinite(char* p, double v) { return writeShortest(p, v); }
+
+} // namespace petalon
