@@ -102,8 +102,8 @@ struct PageColours {
 };
 
 PageColours chooseColours(const InputTree& tree, const TreeIndex& index, const std::vector<SectorShare>& shares,
-                          const std::string& colorBy) {
-  const SectorColouring colouring = colourSectors(tree, index, shares, colorBy);
+                          const std::string& colorBy, unsigned threads) {
+  const SectorColouring colouring = colourSectors(tree, index, shares, colorBy, threads);
   PageColours colours;
   std::unordered_map<std::uint32_t, std::uint16_t> seen;
   colours.index.reserve(index.preorder().size());
@@ -204,7 +204,7 @@ void writeHtml(std::ostream& out, const InputTree& tree, const HtmlOptions& opti
     std::vector<SectorShare> shares;
     if (tree.weights) shares = sectorShares(index, *tree.weights);
     else shares.assign(index.idCount(), SectorShare{0, 1});
-    colours = chooseColours(tree, index, shares, options.colorBy);
+    colours = chooseColours(tree, index, shares, options.colorBy, options.threads);
     const bool wide = colours.table.size() > 256;
     std::size_t from = blob.bytes.size();
     for (std::uint16_t c : colours.index) {

@@ -6,6 +6,7 @@
 
 #include "cli/output/LayoutResult.h"
 #include "cli/output/NumberFormat.h"
+#include "cli/output/ParallelFor.h"
 
 namespace petalon {
 
@@ -154,7 +155,7 @@ Picture planPicture(const InputTree& tree, const TreeIndex& index, const Picture
   const LayoutResult result(*tree.graph);
   p.sizePx = options.sizePx > 0 ? options.sizePx : 800;
   p.shares = tree.weights ? sectorShares(index, *tree.weights) : std::vector<SectorShare>(index.idCount());
-  p.colours = colourSectors(tree, index, p.shares, options.colorBy);
+  p.colours = colourSectors(tree, index, p.shares, options.colorBy, options.threads);
   p.separatorPx = p.sizePx * SEPARATOR_SHARE;
   p.state.assign(index.idCount(), SectorState::Hidden);
   const std::uint32_t root = index.root();
@@ -162,10 +163,13 @@ Picture planPicture(const InputTree& tree, const TreeIndex& index, const Picture
 
   // Only non-finite weights leave a sector without a usable outline.
   std::vector<std::uint8_t> outlined(index.idCount(), 0);
-  for (std::uint32_t id : index.preorder()) {
-    const std::vector<vlm::Coord>& poly = polygonOf(result, id);
-    outlined[id] = poly.size() >= 4 && finitePoints(poly);
-  }
+  const std::vector<std::uint32_t>& order = index.preorder();
+  forEachChunk(order.size(), 16384, options.threads, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      const std::vector<vlm::Coord>& poly = polygonOf(result, order[i]);
+      outlined[order[i]] = poly.size() >= 4 && finitePoints(poly);
+    }
+  });
   p.rings = ringsOf(index, result, outlined);
   // Rings get no thicker outward, and a picture that ends at ring d draws it at its largest:
   // the first ring too thin even then ends what can be seen.

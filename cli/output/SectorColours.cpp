@@ -7,6 +7,7 @@
 
 #include "cli/input/InputError.h"
 #include "cli/output/NumberFormat.h"
+#include "cli/output/ParallelFor.h"
 #include "cli/output/SectorPalette.h"
 
 namespace petalon {
@@ -33,18 +34,22 @@ Rgb categoryColour(std::size_t k) {
   return SectorPalette::fromLch(k % 2 == 0 ? 62.0 : 78.0, k % 2 == 0 ? 52.0 : 42.0, 30.0 + 30.0 * static_cast<double>(k));
 }
 
-void colourByBranch(SectorColouring& c, const TreeIndex& index, const std::vector<SectorShare>& shares) {
+void colourByBranch(SectorColouring& c, const TreeIndex& index, const std::vector<SectorShare>& shares, unsigned threads) {
   const SectorPalette palette;
   const std::uint32_t root = index.root();
   const auto branches = index.children(root);
   std::vector<std::uint32_t> branch(index.idCount(), 0); // which first-level branch a node is in
   for (std::uint32_t k = 0; k < branches.size(); ++k) branch[branches[k]] = k;
-  for (std::uint32_t id : index.preorder()) {
-    if (id == root) continue;
-    const std::uint32_t parent = index.parent(id);
-    if (parent != root) branch[id] = branch[parent];
-    c.fills[id] = palette.sectorFill(index.depth(id), branch[id], branches.size(), shares[branches[branch[id]]], shares[id]);
-  }
+  const std::vector<std::uint32_t>& order = index.preorder();
+  for (std::uint32_t id : order)
+    if (id != root && index.parent(id) != root) branch[id] = branch[index.parent(id)];
+  forEachChunk(order.size(), 16384, threads, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      const std::uint32_t id = order[i];
+      if (id == root) continue;
+      c.fills[id] = palette.sectorFill(index.depth(id), branch[id], branches.size(), shares[branches[branch[id]]], shares[id]);
+    }
+  });
 }
 
 void colourByDepth(SectorColouring& c, const TreeIndex& index) {
@@ -122,13 +127,13 @@ void colourByText(SectorColouring& c, const TreeIndex& index, const vlm::StringP
 } // namespace
 
 SectorColouring colourSectors(const InputTree& tree, const TreeIndex& index, const std::vector<SectorShare>& shares,
-                              const std::string& colorBy) {
+                              const std::string& colorBy, unsigned threads) {
   SectorColouring c;
   c.fills.assign(index.idCount(), Rgb{});
   const std::uint32_t root = index.root();
   if (root == TreeIndex::NONE) return c;
   if (colorBy.empty() || colorBy == "branch") {
-    colourByBranch(c, index, shares);
+    colourByBranch(c, index, shares, threads);
   } else if (colorBy == "depth") {
     colourByDepth(c, index);
   } else {

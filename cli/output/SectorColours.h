@@ -38,8 +38,8 @@ inline constexpr std::size_t MAX_CATEGORIES = 12;
 // a sequential scale from its smallest to its largest finite value, a StringProperty a palette
 // of its MAX_CATEGORIES most frequent values and one grey for all others. Nodes without a value
 // (not finite, or empty text) are light grey; the root is always the neutral ring. Throws
-// InputError when the tree has no such field.
+// InputError when the tree has no such field. The fills are the same on any number of threads.
 SectorColouring colourSectors(const InputTree& tree, const TreeIndex& index, const std::vector<SectorShare>& shares,
-                              const std::string& colorBy);
+                              const std::string& colorBy, unsigned threads = 1);
 
 } // namespace petalon
