@@ -1,7 +1,7 @@
 // Compares writeShortestFinite with std::to_chars, byte for byte, on every float or on many doubles.
 //   check_shortest floats [THREADS]            all 2^32 bit patterns (the non-finite skipped)
-//   check_shortest doubles [COUNT] [THREADS]   COUNT random bit patterns (default 400 million)
-//                                              and the boundary cases
+//   check_shortest doubles [COUNT] [THREADS]   COUNT random bit patterns (default 400 million; every
+//                                              other one of magnitude 1e-12..1e12) and the boundary cases
 // Prints the count of values checked and of mismatches (the first few of them in full), and
 // exits 1 on any mismatch.
 #include <atomic>
@@ -116,7 +116,10 @@ std::uint64_t checkRandomDoubles(std::uint64_t count, unsigned threads) {
     std::mt19937_64 rng(0x5eed + t);
     std::uint64_t mine = 0;
     for (std::uint64_t i = t; i < count; i += threads) {
-      const double d = std::bit_cast<double>(rng());
+      std::uint64_t bits = rng();
+      // Every other one of magnitude 1e-12..1e12, where a program's numbers mostly are.
+      if (i & 1) bits = (bits & ~(std::uint64_t{0x7ff} << 52)) | (1023 - 40 + (bits >> 52) % 81) << 52;
+      const double d = std::bit_cast<double>(bits);
       if (!std::isfinite(d)) continue;
       same(d);
       ++mine;

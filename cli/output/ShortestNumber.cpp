@@ -117,18 +117,20 @@ Decimal<typename Format<Float>::Bits> shortestDecimal(typename Format<Float>::Bi
   const Bits vbr = F::scale(scaling.power, cbr << h);
 
   // Chosen with arithmetic rather than branches: each outcome is a coin toss for layout values.
+  // In units of 10^k / 4, a whole number n * 4 is in the interval if lowest <= 4n <= highest.
+  const Bits lowest = vbl + out, highest = vbr - out;
   const Bits s = vb >> 2;
   const Bits t = s + 1;
-  const bool sIn = vbl + out <= s << 2;
-  const bool tIn = (t << 2) + out <= vbr;
+  const bool sIn = lowest <= s << 2;
+  const bool tIn = t << 2 <= highest;
   // s is nearer than t if v is below their midpoint; on the midpoint if s is even.
   const bool sNearer = vb + (s & 1) <= (s + t) << 1;
   Bits digits = t - (sIn & (!tIn | sNearer));
   // A multiple of ten units alone in the interval is shorter than both.
   const Bits sp10 = s / 10 * 10;
   const Bits tp10 = sp10 + 10;
-  const bool sp10In = vbl + out <= sp10 << 2;
-  const bool tp10In = (tp10 << 2) + out <= vbr;
+  const bool sp10In = lowest <= sp10 << 2;
+  const bool tp10In = tp10 << 2 <= highest;
   const Bits shorter = tp10 - 10 * Bits{sp10In};
   const Bits useShorter = Bits{0} - ((s >= 10) & (sp10In != tp10In));
   digits = (shorter & useShorter) | (digits & ~useShorter);
@@ -287,8 +289,15 @@ char* writeShortest(char* p, Float v) {
 
   // The shorter of the fixed and the exponent form; the fixed one on a tie. The stores are of
   // fixed sizes, past the end of the digits.
+  if (exponent < 0 && scientific >= 0) {
+    // The point among the digits, the common case: always shorter than the exponent form.
+    storeAll(p, t);
+    p[scientific + 1] = '.';
+    storeFrom(p + scientific + 2, t, scientific + 1);
+    return p + count + 1;
+  }
   const int exponentLength = count + (count > 1) + (scientific >= 100 || scientific <= -100 ? 5 : 4);
-  if (scientific >= 0 && exponent >= 0) {
+  if (exponent >= 0) {
     if (scientific + 1 <= exponentLength) {
       // A whole number: beyond the precision (q > 0) its exact value, as printf gives it.
       if (q > 0) return writeWide(p, static_cast<uint128>(c) << q);
@@ -296,12 +305,6 @@ char* writeShortest(char* p, Float v) {
       std::memset(p + count, '0', 8);
       return p + count + exponent;
     }
-  } else if (scientific >= 0) {
-    // The point among the digits: always shorter than the exponent form.
-    storeAll(p, t);
-    p[scientific + 1] = '.';
-    storeFrom(p + scientific + 2, t, scientific + 1);
-    return p + count + 1;
   } else if (count + 1 - scientific <= exponentLength) {
     std::memcpy(p, "0.000000", 8);
     storeAll(p + 1 - scientific, t);
