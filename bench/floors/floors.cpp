@@ -7,7 +7,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -55,8 +57,40 @@ void BM_PageCacheWrite(benchmark::State& state) {
   state.counters["MiB"] = benchmark::Counter(double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// Writes `range(0)` MiB into an unnamed file as the writers' chunks go at offsets: blocks of
+// 144 KiB, block b by thread b modulo range(1). Against one thread, this shows how much of the
+// copy into one file's page cache runs in parallel (the file system may take the file's lock).
+void BM_PageCacheWriteAtOffsets(benchmark::State& state) {
+  constexpr std::size_t BLOCK = 144 * 1024;
+  const std::size_t blocks = static_cast<std::size_t>(state.range(0)) * MIB / BLOCK;
+  const auto threads = static_cast<std::size_t>(state.range(1));
+  const std::vector<char> block(BLOCK, 'x');
+  for (auto _ : state) {
+    state.PauseTiming();
+    const int fd = ::open(".", O_TMPFILE | O_WRONLY, 0600);
+    if (fd < 0) {
+      state.SkipWithError("no unnamed file in the working folder");
+      return;
+    }
+    state.ResumeTiming();
+    {
+      std::vector<std::jthread> writers;
+      for (std::size_t t = 0; t < threads; ++t)
+        writers.emplace_back([&, t] {
+          for (std::size_t b = t; b < blocks; b += threads)
+            if (::pwrite(fd, block.data(), BLOCK, static_cast<off_t>(b * BLOCK)) != static_cast<ssize_t>(BLOCK)) std::abort();
+        });
+    }
+    state.PauseTiming();
+    ::close(fd);
+    state.ResumeTiming();
+  }
+  state.counters["MiB"] = benchmark::Counter(double(blocks * BLOCK) / double(MIB), benchmark::Counter::kIsIterationInvariantRate);
+}
+
 } // namespace
 
 BENCHMARK(BM_FreshPages)->Args({512, 1})->Args({512, 0})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageCacheWrite)->Arg(256)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageCacheWriteAtOffsets)->Args({256, 1})->Args({256, 2})->Args({256, 4})->Args({256, 8})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();
