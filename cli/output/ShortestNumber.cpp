@@ -120,19 +120,19 @@ Decimal<typename Format<Float>::Bits> shortestDecimal(typename Format<Float>::Bi
   // In units of 10^k / 4, a whole number n * 4 is in the interval if lowest <= 4n <= highest.
   const Bits lowest = vbl + out, highest = vbr - out;
   const Bits s = vb >> 2;
-  const Bits t = s + 1;
-  const bool sIn = lowest <= s << 2;
-  const bool tIn = t << 2 <= highest;
-  // s is nearer than t if v is below their midpoint; on the midpoint if s is even.
-  const bool sNearer = vb + (s & 1) <= (s + t) << 1;
-  Bits digits = t - (sIn & (!tIn | sNearer));
-  // A multiple of ten units alone in the interval is shorter than both.
+  // The whole unit nearest to v (ties to even: vb's low bits are 2 exactly on the midpoint). The
+  // interval reaches at least half a unit above v, and below it too but next to a power of two.
+  Bits digits = (vb + 1 + (s & 1)) >> 2;
+  digits += digits << 2 < lowest;
+  // A multiple of ten units in the interval is shorter; it holds at most one (it spans less
+  // than ten units). (Below ten units, where s and 10 would be as long, come only the seven
+  // smallest floats and the two smallest doubles, and 10 is then outside or the nearest.)
   const Bits sp10 = s / 10 * 10;
   const Bits tp10 = sp10 + 10;
   const bool sp10In = lowest <= sp10 << 2;
   const bool tp10In = tp10 << 2 <= highest;
   const Bits shorter = tp10 - 10 * Bits{sp10In};
-  const Bits useShorter = Bits{0} - ((s >= 10) & (sp10In != tp10In));
+  const Bits useShorter = Bits{0} - (sp10In | tp10In);
   digits = (shorter & useShorter) | (digits & ~useShorter);
   return {digits, k};
 }
@@ -268,7 +268,7 @@ char* writeShortest(char* p, Float v) {
   p += bits >> SIGN_SHIFT;
   const Bits fraction = bits & ((Bits{1} << F::FRACTION_BITS) - 1);
   const int biased = static_cast<int>((bits << 1) >> (F::FRACTION_BITS + 1));
-  if (biased == 0 && fraction == 0) {
+  if ((bits << 1) == 0) {
     *p = '0';
     return p + 1;
   }

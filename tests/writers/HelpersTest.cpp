@@ -151,6 +151,13 @@ TEST(NumberFormat, ShortestSpelledAsToChars) {
   for (std::uint64_t b = 0; b < (std::uint64_t{1} << 32); b += 257) compare(std::bit_cast<float>(static_cast<std::uint32_t>(b)));
   std::mt19937_64 rng(17);
   for (int i = 0; i < 2'000'000; ++i) compare(std::bit_cast<double>(rng()));
+  // The smallest subnormals; floats at and next to every power of two, where the spacing changes.
+  for (std::uint32_t c = 1; c < 1000; ++c) {
+    compare(std::bit_cast<float>(c));
+    compare(std::bit_cast<double>(std::uint64_t{c}));
+  }
+  for (std::uint32_t e = 0; e < 255; ++e)
+    for (std::uint32_t b : {e << 23, (e << 23) + 1, (e << 23) - 1}) compare(std::bit_cast<float>(b));
   // Doubles of every exponent with few significant bits, and whole numbers near 2^53.
   for (int e = -1074; e <= 1023; ++e)
     for (std::uint64_t m : {1u, 3u, 5u, 7u, 255u}) compare(std::ldexp(static_cast<double>(m), e));
