@@ -1,6 +1,6 @@
 // ns per number of the shortest-decimal formatter and of std::to_chars, on the values the layout
-// writes (polygon points r cos a, r sin a for radii 5..200, as floats; the same as doubles) and on
-// random bit patterns. Each iteration formats one number of a fixed table of 2^16.
+// writes (polygon points r cos a, r sin a for radii 5..200, as floats; the same as doubles), on
+// whole-number weights and on random bit patterns. Each iteration formats one number of a fixed table of 2^16.
 #include <benchmark/benchmark.h>
 
 #include <bit>
@@ -27,6 +27,15 @@ std::vector<T> layoutValues() {
     values[i] = static_cast<T>(r * std::cos(a));
     values[i + 1] = static_cast<T>(r * std::sin(a));
   }
+  return values;
+}
+
+// Leaf weights as the tests' file-system trees have them: whole numbers, log-normally spread.
+std::vector<double> wholeValues() {
+  std::mt19937_64 rng(9);
+  std::lognormal_distribution<double> size(8.0, 2.0);
+  std::vector<double> values(COUNT);
+  for (double& v : values) v = std::floor(size(rng)) + 1;
   return values;
 }
 
@@ -62,6 +71,11 @@ void layout(benchmark::State& state) {
   static const std::vector<T> values = layoutValues<T>();
   run<T, OURS>(state, values);
 }
+template <bool OURS>
+void whole(benchmark::State& state) {
+  static const std::vector<double> values = wholeValues();
+  run<double, OURS>(state, values);
+}
 template <typename T, bool OURS>
 void random(benchmark::State& state) {
   static const std::vector<T> values = randomBits<T>();
@@ -74,6 +88,8 @@ BENCHMARK(random<float, false>)->Name("FloatRandomBits/to_chars");
 BENCHMARK(random<float, true>)->Name("FloatRandomBits/ours");
 BENCHMARK(layout<double, false>)->Name("DoubleLayout/to_chars");
 BENCHMARK(layout<double, true>)->Name("DoubleLayout/ours");
+BENCHMARK(whole<false>)->Name("DoubleWhole/to_chars");
+BENCHMARK(whole<true>)->Name("DoubleWhole/ours");
 BENCHMARK(random<double, false>)->Name("DoubleRandomBits/to_chars");
 BENCHMARK(random<double, true>)->Name("DoubleRandomBits/ours");
 

@@ -94,6 +94,7 @@ std::uint64_t checkDoubleBoundaries() {
   for (std::uint64_t c = (std::uint64_t{1} << 52) - (1u << 20); c < (std::uint64_t{1} << 52) + (1u << 20); ++c)
     check(std::bit_cast<double>(c)); // the largest subnormals and the smallest normals
   for (std::uint64_t n = 0; n < 10'000'000; ++n) check(static_cast<double>(n));
+  for (std::uint64_t n = 190'000'000; n < 210'000'000; ++n) check(static_cast<double>(n));
   for (std::uint64_t n = (std::uint64_t{1} << 53) - 1'000'000; n < (std::uint64_t{1} << 53) + 4'000'000; ++n)
     check(static_cast<double>(n));
   std::mt19937_64 rng(53);

@@ -221,7 +221,7 @@ struct DigitText {
 };
 
 // A float's digits are below 2 * 10^8: a comparison instead of a division.
-DigitText<std::uint64_t> toText(std::uint32_t v) {
+[[gnu::always_inline]] inline DigitText<std::uint64_t> toText(std::uint32_t v) {
   const std::uint32_t top = v >= 100000000;
   const std::uint64_t low = eightDigits(v - top * 100000000);
   // Without branches: the digit count varies from number to number. (low and top are not both 0.)
@@ -233,7 +233,7 @@ DigitText<std::uint64_t> toText(std::uint32_t v) {
   return {static_cast<char>(shifted), shifted >> 8, 9 - leading - trailing, trailing};
 }
 
-DigitText<uint128> toText(std::uint64_t v) {
+[[gnu::always_inline]] inline DigitText<uint128> toText(std::uint64_t v) {
   const auto top = static_cast<std::uint32_t>(v / 10000000000000000u);
   const std::uint64_t rest = v % 10000000000000000u;
   const std::uint64_t middle = eightDigits(static_cast<std::uint32_t>(rest / 100000000));
@@ -274,15 +274,37 @@ char* writeShortest(char* p, Float v) {
   }
   const Bits c = biased == 0 ? fraction : fraction | Bits{1} << F::FRACTION_BITS;
   const int q = (biased == 0 ? 1 : biased) - F::EXPONENT_BIAS;
-  auto [digits, exponent] = shortestDecimal<Float>(c, q, fraction == 0 && biased > 1);
+  using Rest = decltype(toText(Bits{}).rest);
+  DigitText<Rest> t;
+  int exponent;
   if constexpr (sizeof(Bits) == 8) {
-    // The one value that needs an 18th digit, 10^17, is a single one.
-    if (digits >= 100000000000000000u) {
-      digits /= 10;
-      exponent += 1;
+    // A whole number below 2^53 (weights, counts) is its own shortest form: no scaling needed,
+    // and below 2 * 10^8 its digits are made as a float's.
+    const double magnitude = std::bit_cast<double>(bits & ~(Bits{1} << SIGN_SHIFT));
+    const auto whole = static_cast<std::int64_t>(magnitude < 0x1p53 ? magnitude : 0);
+    if (static_cast<double>(whole) == magnitude) {
+      exponent = 0;
+      if (whole < 200000000) {
+        const auto small = toText(static_cast<std::uint32_t>(whole));
+        t = {small.first, small.rest, small.count, small.trailing};
+      } else {
+        t = toText(static_cast<std::uint64_t>(whole));
+      }
+    } else {
+      auto [digits, decimalExponent] = shortestDecimal<Float>(c, q, fraction == 0 && biased > 1);
+      // The one value that needs an 18th digit, 10^17, is a single one.
+      if (digits >= 100000000000000000u) {
+        digits /= 10;
+        decimalExponent += 1;
+      }
+      t = toText(digits);
+      exponent = decimalExponent;
     }
+  } else {
+    const auto [digits, decimalExponent] = shortestDecimal<Float>(c, q, fraction == 0 && biased > 1);
+    t = toText(digits);
+    exponent = decimalExponent;
   }
-  const auto t = toText(digits);
   const int count = t.count;
   exponent += t.trailing;
   const int scientific = exponent + count - 1; // the exponent of the first digit

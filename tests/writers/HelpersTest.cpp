@@ -158,11 +158,13 @@ TEST(NumberFormat, ShortestSpelledAsToChars) {
   }
   for (std::uint32_t e = 0; e < 255; ++e)
     for (std::uint32_t b : {e << 23, (e << 23) + 1, (e << 23) - 1}) compare(std::bit_cast<float>(b));
-  // Doubles of every exponent with few significant bits, and whole numbers near 2^53.
+  // Doubles of every exponent with few significant bits, and whole numbers of every length.
   for (int e = -1074; e <= 1023; ++e)
     for (std::uint64_t m : {1u, 3u, 5u, 7u, 255u}) compare(std::ldexp(static_cast<double>(m), e));
   for (std::uint64_t n = (std::uint64_t{1} << 53) - 1000; n < (std::uint64_t{1} << 53) + 1000; ++n)
     compare(static_cast<double>(n));
+  for (double n = 199'999'000; n < 200'001'000; ++n) compare(n);
+  for (int i = 0; i < 100'000; ++i) compare(static_cast<double>(rng() >> (rng() % 64)));
   EXPECT_EQ(mismatches, 0);
 }
 
