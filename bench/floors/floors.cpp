@@ -36,18 +36,23 @@ void BM_FreshPages(benchmark::State& state) {
   state.counters["MiB"] = benchmark::Counter(double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// An unnamed file in the working folder, opened outside the timing; -1 (and the benchmark
+// skipped) where the file system has none.
+int unnamedFile(benchmark::State& state) {
+  state.PauseTiming();
+  const int fd = ::open(".", O_TMPFILE | O_WRONLY, 0600);
+  if (fd < 0) state.SkipWithError("no unnamed file in the working folder");
+  state.ResumeTiming();
+  return fd;
+}
+
 // Writes `range(0)` MiB in 4 MiB blocks into an unnamed file in the working folder.
 void BM_PageCacheWrite(benchmark::State& state) {
   const std::size_t bytes = static_cast<std::size_t>(state.range(0)) * MIB;
   const std::vector<char> block(4 * MIB, 'x');
   for (auto _ : state) {
-    state.PauseTiming();
-    const int fd = ::open(".", O_TMPFILE | O_WRONLY, 0600);
-    if (fd < 0) {
-      state.SkipWithError("no unnamed file in the working folder");
-      return;
-    }
-    state.ResumeTiming();
+    const int fd = unnamedFile(state);
+    if (fd < 0) return;
     for (std::size_t done = 0; done < bytes; done += block.size())
       if (::write(fd, block.data(), block.size()) != static_cast<ssize_t>(block.size())) state.SkipWithError("write failed");
     state.PauseTiming();
@@ -66,13 +71,8 @@ void BM_PageCacheWriteAtOffsets(benchmark::State& state) {
   const auto threads = static_cast<std::size_t>(state.range(1));
   const std::vector<char> block(BLOCK, 'x');
   for (auto _ : state) {
-    state.PauseTiming();
-    const int fd = ::open(".", O_TMPFILE | O_WRONLY, 0600);
-    if (fd < 0) {
-      state.SkipWithError("no unnamed file in the working folder");
-      return;
-    }
-    state.ResumeTiming();
+    const int fd = unnamedFile(state);
+    if (fd < 0) return;
     {
       std::vector<std::jthread> writers;
       for (std::size_t t = 0; t < threads; ++t)

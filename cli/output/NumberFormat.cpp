@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "cli/output/DecimalDigits.h"
 #include "cli/output/ShortestNumber.h"
 
 namespace petalon {
@@ -13,43 +14,9 @@ namespace {
 
 constexpr std::int64_t POW10[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
 
-// Digit pairs, so that an integer takes one division per two digits.
-constexpr char DIGIT_PAIRS[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-                               "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-                               "8081828384858687888990919293949596979899";
-
 } // namespace
 
-unsigned digitCount(std::uint64_t v) {
-  unsigned n = 1;
-  for (;;) {
-    if (v < 10) return n;
-    if (v < 100) return n + 1;
-    if (v < 1000) return n + 2;
-    if (v < 10000) return n + 3;
-    v /= 10000;
-    n += 4;
-  }
-}
-
-char* formatUnsigned(char* p, std::uint64_t v) {
-  // Written from the end straight into place: no scratch copy.
-  char* const end = p + digitCount(v);
-  char* t = end;
-  while (v >= 100) {
-    const unsigned pair = static_cast<unsigned>(v % 100) * 2;
-    v /= 100;
-    *--t = DIGIT_PAIRS[pair + 1];
-    *--t = DIGIT_PAIRS[pair];
-  }
-  if (v >= 10) {
-    *--t = DIGIT_PAIRS[v * 2 + 1];
-    *--t = DIGIT_PAIRS[v * 2];
-  } else {
-    *--t = static_cast<char>('0' + v);
-  }
-  return end;
-}
+char* formatUnsigned(char* p, std::uint64_t v) { return decimal::writeUnsigned(p, v); }
 
 char* formatInteger(char* p, std::int64_t v) {
   if (v < 0) {
@@ -112,8 +79,8 @@ char* formatScaled(char* p, std::int64_t q, int decimals) {
     const unsigned frac = static_cast<unsigned>(q % 100);
     if (frac == 0) return p;
     *p++ = '.';
-    *p++ = DIGIT_PAIRS[frac * 2];
-    if (frac % 10 != 0) *p++ = DIGIT_PAIRS[frac * 2 + 1];
+    *p++ = decimal::DIGIT_PAIRS[frac * 2];
+    if (frac % 10 != 0) *p++ = decimal::DIGIT_PAIRS[frac * 2 + 1];
     return p;
   }
   const std::int64_t unit = POW10[decimals];
