@@ -212,7 +212,7 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
   app.add_option("--threads", o.threads, "Threads for the scan and other parallel work (default: the cores available)")
       ->type_name("N")
       ->check(CLI::Range(1u, 4096u));
-  app.add_flag("--timings", o.timings, "Print the time of each phase on standard error");
+  app.add_flag("--timings", o.timings, "Print the time of each phase and the peak memory so far on standard error");
 
   try {
     app.parse(argc, argv);
