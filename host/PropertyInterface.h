@@ -96,6 +96,7 @@ public:
   // remove listeners; one removed during a notification is not called again.
   void addListener(PropertyListener* listener);
   void removeListener(PropertyListener* listener);
+  bool hasListeners() const { return !listeners.empty(); }
 
 protected:
   void notifyBeforeSetNodeValue(const node n) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 // The category texts must be built before the factory below registers itself.
@@ -297,25 +298,58 @@ struct SectorScratch {
   std::vector<double> lsize;
 };
 
+// The properties a sector is stored in, as the graph names them. They are looked up again for
+// every node, since code run by a write (a listener, or a property class of the caller's that
+// overrides the writes or the weights' reads) may change what a name means. When the three
+// properties and the weights are the host's own classes and nobody listens to them, no such code
+// runs during the layout: the first look-up then holds for every node (a tenth of the layout's
+// time at 10^6 nodes went to the look-ups).
+class SectorTargets {
+public:
+  SectorTargets(Graph* tree, const DoubleProperty* sizes) : tree(tree) {
+    fetch();
+    fixed = ownClass(polygons) && ownClass(labelPath) && ownClass(labelPathSze) && sizes &&
+            typeid(*sizes) == typeid(DoubleProperty);
+  }
+  // Before each node's writes.
+  void refresh() {
+    if (!fixed) fetch();
+  }
+  CoordVectorProperty* polygons = nullptr;
+  CoordVectorProperty* labelPath = nullptr;
+  DoubleVectorProperty* labelPathSze = nullptr;
+
+private:
+  void fetch() {
+    const Names& name = names();
+    polygons = fetchProperty<CoordVectorProperty>(tree, name.polygons);
+    labelPath = fetchProperty<CoordVectorProperty>(tree, name.labelPaths);
+    labelPathSze = fetchProperty<DoubleVectorProperty>(tree, name.labelSizes);
+  }
+  // A missing property (or one of another type) is not written at all.
+  template <typename T>
+  static bool ownClass(const T* p) {
+    return !p || (typeid(*p) == typeid(T) && !p->hasListeners());
+  }
+
+  Graph* tree;
+  bool fixed = false;
+};
+
 // What a node hands down to its children.
 struct ChildRing {
   double deltaAlpha, nextStartRadius, nextRadiusIncrement;
 };
 
 // Samples, stores and (for a node with children) returns the ring its children share.
-void layoutSector(Graph* tree, node n, double alpha1, double alpha2, double radius, double radiusIncr,
-                  SectorScratch& scratch) {
+void layoutSector(node n, double alpha1, double alpha2, double radius, double radiusIncr, SectorScratch& scratch,
+                  SectorTargets& targets) {
   sectorPolygon(alpha1, alpha2, radius, radiusIncr, scratch.shape);
   sectorLabelPath(alpha1, alpha2, radius, radiusIncr, scratch.label, scratch.lsize);
-
-  // Fetched for every node: the graph decides which property each name means.
-  const Names& name = names();
-  auto* polygons = fetchProperty<CoordVectorProperty>(tree, name.polygons);
-  auto* labelPath = fetchProperty<CoordVectorProperty>(tree, name.labelPaths);
-  auto* labelPathSze = fetchProperty<DoubleVectorProperty>(tree, name.labelSizes);
-  if (labelPath) labelPath->setNodeValue(n, scratch.label);
-  if (labelPathSze) labelPathSze->setNodeValue(n, scratch.lsize);
-  if (polygons) polygons->setNodeValue(n, scratch.shape);
+  targets.refresh();
+  if (targets.labelPath) targets.labelPath->setNodeValue(n, scratch.label);
+  if (targets.labelPathSze) targets.labelPathSze->setNodeValue(n, scratch.lsize);
+  if (targets.polygons) targets.polygons->setNodeValue(n, scratch.shape);
 }
 
 // The ring a node's children share; only used, so only computed, for a node with children.
@@ -339,6 +373,7 @@ void layoutSubtree(Children& children, Graph* tree, node n, double alpha1, doubl
                    double radiusIncr, bool equalSurface, DoubleProperty* sizes) {
   using Cursor = typename Children::Cursor;
   SectorScratch scratch;
+  SectorTargets targets(tree, sizes);
   struct Frame {
     Cursor cursor;
     double alpha1;
@@ -347,7 +382,7 @@ void layoutSubtree(Children& children, Graph* tree, node n, double alpha1, doubl
   };
   std::vector<Frame> path;
   auto visit = [&](node v, double a1, double a2, double r, double ri) {
-    layoutSector(tree, v, a1, a2, r, ri, scratch);
+    layoutSector(v, a1, a2, r, ri, scratch, targets);
     Cursor cursor = children.open(v);
     if (children.more(cursor))
       path.push_back({std::move(cursor), a1, childRing(v, a1, a2, r, ri, equalSurface, sizes), node()});

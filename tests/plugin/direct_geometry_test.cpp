@@ -286,6 +286,35 @@ TEST(Layout, SkipsANameOfAnotherType) {
   EXPECT_EQ(g->getLocalProperty<vlm::DoubleVectorProperty>(petalon::view::labelPathsSize)->getNodeValue(node(1)).size(), 21u);
 }
 
+// The properties are looked up by name for every node: a listener that gives a name a local
+// property of its own halfway through sends the remaining nodes' values there.
+TEST(Layout, LooksTheNamesUpAgainWhenAWriteMayChangeThem) {
+  auto root = makeGraph(3, {{0, 1}, {0, 2}});
+  vlm::Graph* sub = root->addSubGraph("part");
+  for (node n : root->nodes()) sub->addNode(n);
+  for (vlm::edge e : root->edges()) sub->addEdge(e);
+  auto* inherited = root->getLocalProperty<vlm::CoordVectorProperty>(petalon::view::polygonCoords);
+  struct LocalAfterFirstWrite : vlm::PropertyListener {
+    vlm::Graph* graph;
+    void afterSetNodeValue(vlm::PropertyInterface*, node) override {
+      if (!graph->hasLocalProperty(petalon::view::polygonCoords))
+        graph->getLocalProperty<vlm::CoordVectorProperty>(petalon::view::polygonCoords);
+    }
+  } listener;
+  listener.graph = sub;
+  root->getLocalProperty<vlm::CoordVectorProperty>(petalon::view::labelPaths)->addListener(&listener);
+  auto* sizes = root->getLocalProperty<vlm::DoubleProperty>("size");
+  updateSize(sub, node(0), sizes);
+  starburstLayout(sub, node(0), 0.0, pi, 5.0, 10.0, false, sizes);
+  // Node 0's three properties were looked up before its first write; nodes 1 and 2 find the new one.
+  auto* local = sub->getLocalProperty<vlm::CoordVectorProperty>(petalon::view::polygonCoords);
+  ASSERT_NE(local, inherited);
+  for (unsigned int i = 0; i < 3; ++i) {
+    EXPECT_EQ(inherited->getNodeValue(node(i)).empty(), i != 0) << i;
+    EXPECT_EQ(local->getNodeValue(node(i)).empty(), i == 0) << i;
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Sector tiling
 
