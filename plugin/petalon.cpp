@@ -298,6 +298,13 @@ struct SectorScratch {
   std::vector<double> lsize;
 };
 
+// A property of the host's own class that nobody listens to: writing to it runs no other code. A
+// missing property (or one of another type) is not written at all.
+template <typename T>
+bool quiet(const T* p) {
+  return !p || (typeid(*p) == typeid(T) && !p->hasListeners());
+}
+
 // The properties a sector is stored in, as the graph names them. They are looked up again for
 // every node, since code run by a write (a listener, or a property class of the caller's that
 // overrides the writes or the weights' reads) may change what a name means. When the three
@@ -308,13 +315,14 @@ class SectorTargets {
 public:
   SectorTargets(Graph* tree, const DoubleProperty* sizes) : tree(tree) {
     fetch();
-    fixed = ownClass(polygons) && ownClass(labelPath) && ownClass(labelPathSze) && sizes &&
-            typeid(*sizes) == typeid(DoubleProperty);
+    fixed = quiet(polygons) && quiet(labelPath) && quiet(labelPathSze) && sizes && typeid(*sizes) == typeid(DoubleProperty);
   }
   // Before each node's writes.
   void refresh() {
     if (!fixed) fetch();
   }
+  // Whether no code but the layout's own runs while it writes.
+  bool isFixed() const { return fixed; }
   CoordVectorProperty* polygons = nullptr;
   CoordVectorProperty* labelPath = nullptr;
   DoubleVectorProperty* labelPathSze = nullptr;
@@ -326,12 +334,6 @@ private:
     labelPath = fetchProperty<CoordVectorProperty>(tree, name.labelPaths);
     labelPathSze = fetchProperty<DoubleVectorProperty>(tree, name.labelSizes);
   }
-  // A missing property (or one of another type) is not written at all.
-  template <typename T>
-  static bool ownClass(const T* p) {
-    return !p || (typeid(*p) == typeid(T) && !p->hasListeners());
-  }
-
   Graph* tree;
   bool fixed = false;
 };
@@ -341,15 +343,65 @@ struct ChildRing {
   double deltaAlpha, nextStartRadius, nextRadiusIncrement;
 };
 
-// Samples, stores and (for a node with children) returns the ring its children share.
+// A node's position (the centre of its polygon's bounding box), size (the box, depth 1) and
+// shape. Returns false for a node without a polygon, which only non-finite weights leave: it
+// gets no extent.
+bool storeExtentOf(node n, const std::vector<Coord>& poly, vlm::LayoutProperty* layout, vlm::SizeProperty* size,
+                   vlm::IntegerProperty* shape) {
+  if (poly.empty()) {
+    layout->setNodeValue(n, Coord(0.0f, 0.0f, 0.0f));
+    size->setNodeValue(n, vlm::Size(0.0f, 0.0f, 1.0f));
+    shape->setNodeValue(n, 50);
+    return false;
+  }
+  // The corners in locals rather than in two Coord in memory, whose components the loop would
+  // otherwise load and store again for every point.
+  float minX = poly[0][0], minY = poly[0][1], minZ = poly[0][2];
+  float maxX = minX, maxY = minY, maxZ = minZ;
+  const std::size_t count = poly.size();
+  for (std::size_t i = 1; i < count; ++i) {
+    const float x = poly[i][0], y = poly[i][1], z = poly[i][2];
+    if (x < minX) minX = x;
+    if (x > maxX) maxX = x;
+    if (y < minY) minY = y;
+    if (y > maxY) maxY = y;
+    if (z < minZ) minZ = z;
+    if (z > maxZ) maxZ = z;
+  }
+  const Coord position((minX + maxX) / 2.0f, (minY + maxY) / 2.0f, (minZ + maxZ) / 2.0f);
+  vlm::Size extent(maxX - minX, maxY - minY, maxZ - minZ);
+  extent[2] = 1.0f;
+  layout->setNodeValue(n, position);
+  size->setNodeValue(n, extent);
+  shape->setNodeValue(n, 50);
+  return true;
+}
+
+// Where a run stores every node's extent once the sectors are laid out. When no code but the
+// layout's runs in between (see quiet), the order of these writes cannot be seen, and each
+// node's extent is stored right after its polygon, from the sequence still at hand, instead of
+// reading every polygon back in a pass of its own.
+struct ExtentTargets {
+  vlm::LayoutProperty* layout;
+  vlm::SizeProperty* size;
+  vlm::IntegerProperty* shape;
+  bool stored = false;       // by the layout, alongside the polygons
+  unsigned int undrawn = 0;  // nodes without a polygon among them
+  bool quietWith(const SectorTargets& targets) const {
+    return targets.isFixed() && targets.polygons && layout && size && shape && quiet(layout) && quiet(size) && quiet(shape);
+  }
+};
+
+// Samples and stores a node's sector, and its extent with it when `extents` is given.
 void layoutSector(node n, double alpha1, double alpha2, double radius, double radiusIncr, SectorScratch& scratch,
-                  SectorTargets& targets) {
+                  SectorTargets& targets, ExtentTargets* extents) {
   sectorPolygon(alpha1, alpha2, radius, radiusIncr, scratch.shape);
   sectorLabelPath(alpha1, alpha2, radius, radiusIncr, scratch.label, scratch.lsize);
   targets.refresh();
   if (targets.labelPath) targets.labelPath->setNodeValue(n, scratch.label);
   if (targets.labelPathSze) targets.labelPathSze->setNodeValue(n, scratch.lsize);
   if (targets.polygons) targets.polygons->setNodeValue(n, scratch.shape);
+  if (extents && !storeExtentOf(n, scratch.shape, extents->layout, extents->size, extents->shape)) ++extents->undrawn;
 }
 
 // The ring a node's children share; only used, so only computed, for a node with children.
@@ -370,10 +422,12 @@ ChildRing childRing(node n, double alpha1, double alpha2, double radius, double 
 // is not limited by the call stack.
 template <typename Children>
 void layoutSubtree(Children& children, Graph* tree, node n, double alpha1, double alpha2, double radius,
-                   double radiusIncr, bool equalSurface, DoubleProperty* sizes) {
+                   double radiusIncr, bool equalSurface, DoubleProperty* sizes, ExtentTargets* extents = nullptr) {
   using Cursor = typename Children::Cursor;
   SectorScratch scratch;
   SectorTargets targets(tree, sizes);
+  ExtentTargets* alongside = extents && extents->quietWith(targets) ? extents : nullptr;
+  if (alongside) alongside->stored = true;
   struct Frame {
     Cursor cursor;
     double alpha1;
@@ -382,7 +436,7 @@ void layoutSubtree(Children& children, Graph* tree, node n, double alpha1, doubl
   };
   std::vector<Frame> path;
   auto visit = [&](node v, double a1, double a2, double r, double ri) {
-    layoutSector(v, a1, a2, r, ri, scratch, targets);
+    layoutSector(v, a1, a2, r, ri, scratch, targets, alongside);
     Cursor cursor = children.open(v);
     if (children.more(cursor))
       path.push_back({std::move(cursor), a1, childRing(v, a1, a2, r, ri, equalSurface, sizes), node()});
@@ -445,10 +499,10 @@ namespace {
 
 // starburstLayout over a walk recorded by updateSizeOf: the same reads and writes.
 void starburstLayoutAlong(const RecordedWalk& walk, Graph* tree, double alpha1, double alpha2, double radius,
-                          double radiusIncr, bool equalSurface, DoubleProperty* sizes) {
+                          double radiusIncr, bool equalSurface, DoubleProperty* sizes, ExtentTargets* extents) {
   if (walk.nodes.empty()) return;
   RecordedChildren children{walk};
-  layoutSubtree(children, tree, walk.nodes[0], alpha1, alpha2, radius, radiusIncr, equalSurface, sizes);
+  layoutSubtree(children, tree, walk.nodes[0], alpha1, alpha2, radius, radiusIncr, equalSurface, sizes, extents);
 }
 
 } // namespace
@@ -575,20 +629,21 @@ ViewProperties createViewProperties(Graph* graph) {
 // recorded and the layout follows it: nothing changes the graph between the two, so asking it for
 // every node's children a second time would give the same answers. Returns what was wrong with
 // the weights.
-WeightFaults layOutSectors(Graph* graph, DoubleProperty* weights, bool equalSurface) {
+WeightFaults layOutSectors(Graph* graph, DoubleProperty* weights, bool equalSurface, ExtentTargets& extents) {
   RecordedWalk walk;
   walk.nodes.reserve(graph->numberOfNodes());
   walk.childCounts.reserve(graph->numberOfNodes());
   WeightFaults faults;
   updateSizeOf(graph, graph->rootNode(), weights, &walk, &faults);
-  starburstLayoutAlong(walk, graph, -HALF_PI, 3 * HALF_PI, 5.0, DEFAULT_RADIUS_INCR, equalSurface, weights);
+  starburstLayoutAlong(walk, graph, -HALF_PI, 3 * HALF_PI, 5.0, DEFAULT_RADIUS_INCR, equalSurface, weights, &extents);
   return faults;
 }
 
-// Each node's position (the centre of its polygon's bounding box), size (the box, depth 1) and
-// shape; edges get no bends. Returns the number of nodes without a polygon.
-unsigned int storeExtents(const Graph* graph, const ViewProperties& view) {
+// Edges get no bends; each node its extent, unless the layout stored them alongside its sectors.
+// Returns the number of nodes without a polygon.
+unsigned int storeExtents(const Graph* graph, const ViewProperties& view, const ExtentTargets& extents) {
   view.layout->setAllEdgeValue(std::vector<Coord>{}, nullptr);
+  if (extents.stored) return extents.undrawn;
   unsigned int undrawn = 0;
   std::unique_ptr<Iterator<node>> nodes(graph->allNodes());
   // The polygons lie in memory in layout order, not in this order: reading a few nodes ahead
@@ -597,35 +652,7 @@ unsigned int storeExtents(const Graph* graph, const ViewProperties& view) {
   while (!ahead.empty()) {
     const node n = ahead.pop();
     // Read in place: nothing writes the polygons before the box is taken.
-    const std::vector<Coord>& poly = view.polygons->getNodeValue(n);
-    if (poly.empty()) {
-      // Only non-finite weights leave a sector without outline: it gets no extent.
-      ++undrawn;
-      view.layout->setNodeValue(n, Coord(0.0f, 0.0f, 0.0f));
-      view.size->setNodeValue(n, vlm::Size(0.0f, 0.0f, 1.0f));
-      view.shape->setNodeValue(n, 50);
-      continue;
-    }
-    // The corners in locals rather than in two Coord in memory, whose components the loop would
-    // otherwise load and store again for every point.
-    float minX = poly[0][0], minY = poly[0][1], minZ = poly[0][2];
-    float maxX = minX, maxY = minY, maxZ = minZ;
-    const std::size_t count = poly.size();
-    for (std::size_t i = 1; i < count; ++i) {
-      const float x = poly[i][0], y = poly[i][1], z = poly[i][2];
-      if (x < minX) minX = x;
-      if (x > maxX) maxX = x;
-      if (y < minY) minY = y;
-      if (y > maxY) maxY = y;
-      if (z < minZ) minZ = z;
-      if (z > maxZ) maxZ = z;
-    }
-    const Coord position((minX + maxX) / 2.0f, (minY + maxY) / 2.0f, (minZ + maxZ) / 2.0f);
-    vlm::Size extent(maxX - minX, maxY - minY, maxZ - minZ);
-    extent[2] = 1.0f;
-    view.layout->setNodeValue(n, position);
-    view.size->setNodeValue(n, extent);
-    view.shape->setNodeValue(n, 50);
+    if (!storeExtentOf(n, view.polygons->getNodeValue(n), view.layout, view.size, view.shape)) ++undrawn;
   }
   return undrawn;
 }
@@ -644,8 +671,9 @@ bool Starburst::run() {
   }
   _sizeMetric = parameters.weights ? parameters.weights : graph->getProperty<DoubleProperty>(names().weights);
   const ViewProperties view = createViewProperties(graph);
-  const WeightFaults faults = layOutSectors(graph, _sizeMetric, parameters.equalSurface);
-  const unsigned int undrawn = storeExtents(graph, view);
+  ExtentTargets extents{view.layout, view.size, view.shape};
+  const WeightFaults faults = layOutSectors(graph, _sizeMetric, parameters.equalSurface, extents);
+  const unsigned int undrawn = storeExtents(graph, view, extents);
   // The nodes left without a sector are not the ones whose weights are at fault: a NaN leaf
   // empties its ancestors too, and an overflowing sum its siblings' shares.
   if (undrawn || faults.nonFiniteLeaves || faults.overflowingSums) {

@@ -290,6 +290,10 @@ TEST(Run, WriteOrder) {
   for (unsigned int n : {0u, 1u, 2u, 3u})
     for (const char* name : {petalon::view::layout, petalon::view::size, petalon::view::shape}) expected.emplace_back(name, n);
   EXPECT_EQ(log.writes, expected);
+  // Unwatched, the run may store the extents as it goes: the drawing is the same.
+  auto unwatched = makeGraph(4, {{0, 2}, {0, 1}, {2, 3}});
+  ASSERT_TRUE(runOn(unwatched.get()));
+  for (unsigned int n = 0; n < 4; ++n) EXPECT_TRUE(sameDrawing(drawingOf(g.get(), node(n)), drawingOf(unwatched.get(), node(n)))) << n;
 }
 
 TEST(Run, LocalAndInheritedOutputProperties) {
