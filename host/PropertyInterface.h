@@ -129,11 +129,15 @@ protected:
   MetaValueCalculator* metaValueCalculator = nullptr;
 
 private:
+  // The common case, nobody listening, is decided where a value is set; the walk is out of line.
+  template <typename Call>
+  void dispatch(Call call) {
+    if (!listeners.empty()) callListeners(call);
+  }
   // Calls every listener in order. A listener removed during the walk is only blanked (and
   // skipped), so that removal from inside a callback neither skips nor calls a removed one.
   template <typename Call>
-  void dispatch(Call call) {
-    if (listeners.empty()) return;
+  [[gnu::noinline]] void callListeners(Call call) {
     struct Depth {
       PropertyInterface& p;
       explicit Depth(PropertyInterface& p) : p(p) { ++p.dispatchDepth; }
