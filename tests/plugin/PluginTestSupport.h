@@ -33,6 +33,14 @@ inline std::unique_ptr<vlm::Graph> makeGraph(unsigned int n, const Edges& edges)
   return g;
 }
 
+// A subgraph of `root` holding all of its nodes and edges, so that it inherits root's properties.
+inline vlm::Graph* wholeSubGraph(vlm::Graph* root) {
+  vlm::Graph* sub = root->addSubGraph("part");
+  for (vlm::node n : root->nodes()) sub->addNode(n);
+  for (vlm::edge e : root->edges()) sub->addEdge(e);
+  return sub;
+}
+
 // A chain 0 -> 1 -> ... -> n-1.
 inline std::unique_ptr<vlm::Graph> makeChain(unsigned int n) {
   std::unique_ptr<vlm::Graph> g(vlm::newGraph());

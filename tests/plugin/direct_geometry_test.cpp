@@ -290,9 +290,7 @@ TEST(Layout, SkipsANameOfAnotherType) {
 // property of its own halfway through sends the remaining nodes' values there.
 TEST(Layout, LooksTheNamesUpAgainWhenAWriteMayChangeThem) {
   auto root = makeGraph(3, {{0, 1}, {0, 2}});
-  vlm::Graph* sub = root->addSubGraph("part");
-  for (node n : root->nodes()) sub->addNode(n);
-  for (vlm::edge e : root->edges()) sub->addEdge(e);
+  vlm::Graph* sub = wholeSubGraph(root.get());
   auto* inherited = root->getLocalProperty<vlm::CoordVectorProperty>(petalon::view::polygonCoords);
   struct LocalAfterFirstWrite : vlm::PropertyListener {
     vlm::Graph* graph;

@@ -298,9 +298,7 @@ TEST(Run, WriteOrder) {
 
 TEST(Run, LocalAndInheritedOutputProperties) {
   auto root = makeGraph(3, {{0, 1}, {0, 2}});
-  vlm::Graph* sub = root->addSubGraph("part");
-  for (node n : root->nodes()) sub->addNode(n);
-  for (vlm::edge e : root->edges()) sub->addEdge(e);
+  vlm::Graph* sub = wholeSubGraph(root.get());
   // The ancestor holds all six outputs and the weights.
   auto* ancestorLayout = root->getLocalProperty<vlm::LayoutProperty>(petalon::view::layout);
   auto* ancestorPolygons = root->getLocalProperty<vlm::CoordVectorProperty>(petalon::view::polygonCoords);
