@@ -18,7 +18,7 @@ namespace {
 
 #if !PETALON_SANITIZED
 
-constexpr std::size_t GRAIN = 8;
+constexpr std::size_t GRAIN = alignof(std::max_align_t); // what operator new promises, and what compilers assume
 constexpr std::size_t LARGEST_BLOCK = 256;
 constexpr std::size_t CLASS_COUNT = LARGEST_BLOCK / GRAIN + 1; // class k holds blocks of k * GRAIN bytes; 0 = not ours
 constexpr unsigned SLAB_SHIFT = 16;

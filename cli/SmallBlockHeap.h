@@ -8,12 +8,9 @@ namespace petalon {
 // six small vectors and their value objects per node, so the header alone was a sixth of a
 // large run's memory. Other threads, larger blocks, sanitized builds and runs under valgrind use
 // the system allocator as before; a block may be freed on any thread.
-//
-// Blocks whose size is a multiple of 16 are aligned to 16 bytes; the others to 8, which is all
-// that an object of such a size can need.
 
-// Whether the replacement is in effect in this process (false in sanitized builds, under
-// valgrind, and in programs that do not link it).
+// Whether the replacement is in effect in this process (false in sanitized builds and under
+// valgrind).
 bool smallBlockHeapInUse();
 
 } // namespace petalon

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -46,7 +47,7 @@ TEST_F(SmallBlockHeap, BlocksAreAlignedDistinctAndKeepTheirContents) {
     for (std::size_t size = 0; size <= 300; ++size) blocks.push_back(newBlock(size, static_cast<unsigned char>(random())));
   for (const Block& b : blocks) {
     const auto address = reinterpret_cast<std::uintptr_t>(b.p);
-    EXPECT_EQ(address % (b.size % 16 == 0 && b.size > 0 ? 16 : 8), 0u) << "size " << b.size;
+    EXPECT_EQ(address % alignof(std::max_align_t), 0u) << "size " << b.size;
   }
   // Free every other block, reuse the room with other sizes, and check that nothing overlaps.
   for (std::size_t i = 0; i < blocks.size(); i += 2) {
