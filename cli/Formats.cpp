@@ -70,9 +70,11 @@ const Format FORMATS[] = {
      [](std::ostream& out, const InputTree& tree, const Options& o) { writePdf(out, tree, o.picture); },
      false, true},
     {"json", Direction::Output, {"json"}, "JSON", {}, nullptr,
-     [](std::ostream& out, const InputTree& tree, const Options& o) { writeJson(out, tree, threadsToUse(o.threads)); }},
+     [](std::ostream& out, const InputTree& tree, const Options& o) { writeJson(out, tree, threadsToUse(o.threads)); },
+     false, false, true},
     {"tsv", Direction::Output, {"tsv"}, "TSV", {}, nullptr,
-     [](std::ostream& out, const InputTree& tree, const Options& o) { writeTsv(out, tree, threadsToUse(o.threads)); }},
+     [](std::ostream& out, const InputTree& tree, const Options& o) { writeTsv(out, tree, threadsToUse(o.threads)); },
+     false, false, true},
     {"ncdu", Direction::Output, {"ncdu.json", "ncdu"}, "ncdu export", {}, nullptr,
      [](std::ostream& out, const InputTree& tree, const Options&) { writeNcdu(out, tree); }, true},
 };

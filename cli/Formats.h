@@ -34,6 +34,8 @@ struct Format {
   // directory scan is kept entry by entry for it (InputTree::diskUsage).
   bool writesInput = false;
   bool binary = false; // an output no terminal should be sent
+  // An output of every value the layout stores; the others read only the sector polygons.
+  bool writesWholeLayout = false;
 };
 
 std::span<const Format> formats();

@@ -1,7 +1,14 @@
 #include "cli/PluginRunner.h"
 #include "cli/InputTotals.h"
 #include "cli/input/InputError.h"
+#include "cli/UnkeptProperty.h"
 #include "cli/input/QuotedText.h"
+#include "host/CoordVectorProperty.h"
+#include "host/DoubleVectorProperty.h"
+#include "host/IntegerProperty.h"
+#include "host/LayoutProperty.h"
+#include "host/SizeProperty.h"
+#include "plugin/ViewPropertyNames.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,7 +45,7 @@ std::string defaultPluginPath() {
   return installed;
 }
 
-void runLayout(InputTree& tree, bool equalThickness, const std::string& modulePath) {
+void runLayout(InputTree& tree, bool equalThickness, const std::string& modulePath, LayoutKept kept) {
   // A name without a slash is a file in the current folder, as --plugin checked it, not a name
   // for the loader to look up in the library path.
   const std::string path = modulePath.empty()                         ? defaultPluginPath()
@@ -48,6 +55,15 @@ void runLayout(InputTree& tree, bool equalThickness, const std::string& modulePa
   if (!vlm::PluginLibraryLoader::loadPluginLibrary(path, loadError))
     throw LayoutError("cannot load the layout plug-in " + path + ": " + loadError +
                       (modulePath.empty() ? " (give another module with --plugin PATH)" : ""));
+
+  if (kept == LayoutKept::Polygons) {
+    vlm::Graph& graph = *tree.graph;
+    registerUnkeptProperty<vlm::CoordVectorProperty>(graph, view::labelPaths);
+    registerUnkeptProperty<vlm::DoubleVectorProperty>(graph, view::labelPathsSize);
+    registerUnkeptProperty<vlm::LayoutProperty>(graph, view::layout);
+    registerUnkeptProperty<vlm::SizeProperty>(graph, view::size);
+    registerUnkeptProperty<vlm::IntegerProperty>(graph, view::shape);
+  }
 
   vlm::DataSet parameters;
   if (tree.weightKey != "size") parameters.set<vlm::DoubleProperty*>("leafsize", tree.weights);

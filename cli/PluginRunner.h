@@ -17,9 +17,14 @@ public:
 // <exe dir>/../lib/petalon/libpetalon.so.
 std::string defaultPluginPath();
 
+// What a run leaves on the graph. Pictures and the explorer read only the sector polygons; the
+// label paths, label sizes and each node's position, size and shape, more than half of what the
+// layout stores, are then not kept (they read as their defaults).
+enum class LayoutKept { Polygons, Everything };
+
 // Loads the module (modulePath, or the default when empty) and runs the "Petalon" algorithm on
 // tree.graph through the registry: check, then run. The weight property goes in as "leafsize"
 // unless it is "size"; equalThickness sets "Real surface" false. Throws LayoutError.
-void runLayout(InputTree& tree, bool equalThickness, const std::string& modulePath);
+void runLayout(InputTree& tree, bool equalThickness, const std::string& modulePath, LayoutKept kept = LayoutKept::Everything);
 
 } // namespace petalon

@@ -85,7 +85,7 @@ ExitStatus run(const Options& o) {
   // An export of a scan needs no drawing; other inputs still go through the layout's checks.
   if (!(o.outputFormat->writesInput && tree.fromDirectory)) {
     activity = "laying out the tree of " + input;
-    runLayout(tree, o.equalThickness, o.pluginPath);
+    runLayout(tree, o.equalThickness, o.pluginPath, o.outputFormat->writesWholeLayout ? LayoutKept::Everything : LayoutKept::Polygons);
     timer.lap("layout");
   }
   // Said once the input has passed the layout's checks; a refused input gets its one message.

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "host/Graph.h"
+
+namespace petalon {
+
+// A property of the host's class P that keeps none of the values written to it: every element
+// reads as P's default. Registered under a name the layout writes, it lets the command skip
+// storing what its output does not read.
+template <typename P>
+class UnkeptProperty final : public P {
+public:
+  UnkeptProperty(vlm::Graph* graph, const std::string& name) : P(graph, name) {}
+  void setNodeValue(const vlm::node, const typename P::NodeValue&) override {}
+  void setEdgeValue(const vlm::edge, const typename P::EdgeValue&) override {}
+  void setAllNodeValue(const typename P::NodeValue&, const vlm::Graph* = nullptr) override {}
+  void setAllEdgeValue(const typename P::EdgeValue&, const vlm::Graph* = nullptr) override {}
+};
+
+// Registers an UnkeptProperty<P> on the graph under that name; false when the name is taken.
+template <typename P>
+bool registerUnkeptProperty(vlm::Graph& graph, const std::string& name) {
+  auto property = std::make_unique<UnkeptProperty<P>>(&graph, name);
+  if (!graph.registerLocalProperty(name, property.get())) return false;
+  property.release(); // the graph owns it now
+  return true;
+}
+
+} // namespace petalon
