@@ -34,4 +34,11 @@ void reserveHeapOnHugePages(std::size_t bytes) {
 #endif
 }
 
+void releaseFreedHeapPages() {
+#if !PETALON_SANITIZED
+  // A padding larger than the free end leaves it alone; the free blocks inside are released.
+  ::malloc_trim(SIZE_MAX / 2);
+#endif
+}
+
 } // namespace petalon

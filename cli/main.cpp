@@ -80,6 +80,7 @@ ExitStatus run(const Options& o) {
   activity = "reading " + input;
   InputTree tree = o.inputFormat->read(o);
   timer.lap("read");
+  releaseFreedHeapPages();
   if (o.timings)
     for (const auto& [phase, seconds] : tree.readPhases) std::fprintf(stderr, "petalon:   %-7s %6.3f s\n", phase.c_str(), seconds);
   // An export of a scan needs no drawing; other inputs still go through the layout's checks.
