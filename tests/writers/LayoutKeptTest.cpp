@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -34,7 +33,9 @@ std::string written(const petalon::Format& format, LayoutKept kept, std::string&
   std::ostringstream out;
   format.write(out, tree, options);
   // A PDF says when it was made.
-  return std::regex_replace(out.str(), std::regex(R"(/CreationDate \(D:[0-9Z+'-]*\))"), "");
+  std::string text = out.str();
+  if (const auto at = text.find("/CreationDate ("); at != std::string::npos) text.erase(at, text.find(')', at) - at);
+  return text;
 }
 
 TEST(LayoutKept, OnlyTheOutputsOfTheWholeLayoutNeedMoreThanThePolygons) {
