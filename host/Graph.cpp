@@ -339,6 +339,7 @@ bool Graph::registerLocalProperty(const std::string& n, PropertyInterface* prope
   // leaves the property with the caller and never frees it twice.
   properties.push_back(NamedProperty{PropertyKey(n), n, nullptr});
   properties.back().property.reset(property);
+  ++root->registrations;
   return true;
 }
 

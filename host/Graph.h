@@ -74,6 +74,9 @@ public:
   bool hasProperty(const std::string& name) const;
   bool hasLocalProperty(const std::string& name) const;
   std::vector<std::string> localPropertyNames() const;
+  // How many properties have been registered in this graph's whole hierarchy. Properties are
+  // never unregistered, so a look-up by name gives the same property while this stays the same.
+  std::uint64_t propertyRegistrations() const { return root->registrations; }
 
   // Fetch-or-create in this graph: the local property of that name viewed as T (null when it has
   // another type), else a new T registered locally.
@@ -122,6 +125,7 @@ private:
     std::unique_ptr<PropertyInterface> property;
   };
   std::vector<NamedProperty> properties;
+  std::uint64_t registrations = 0; // root only
   PropertyInterface* findLocalProperty(const std::string& name) const;
 
   // Sub-graph membership (unused in a root graph, whose members are all the storage's elements).

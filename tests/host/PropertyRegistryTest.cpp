@@ -209,4 +209,21 @@ TEST(FetchOrCreateKinds, EveryScalarKindRoundTripsAndRefusesTheOthers) {
   EXPECT_EQ(g->localPropertyNames(), (std::vector<std::string>{"d", "i", "l", "s", "t"}));
 }
 
+// A look-up may be kept while the count stays: a registration anywhere above or below a graph,
+// which can shadow what it finds, moves the count every graph of the hierarchy reports.
+TEST(PropertyRegistry, EveryRegistrationInTheHierarchyMovesTheCount) {
+  std::unique_ptr<Graph> root(newGraph());
+  Graph* mid = root->addSubGraph();
+  Graph* leaf = mid->addSubGraph();
+  for (Graph* registering : {root.get(), mid, leaf}) {
+    const std::uint64_t before = leaf->propertyRegistrations();
+    registering->getLocalProperty<DoubleProperty>("x");
+    EXPECT_NE(leaf->propertyRegistrations(), before);
+    EXPECT_EQ(root->propertyRegistrations(), leaf->propertyRegistrations());
+  }
+  const std::uint64_t settled = mid->propertyRegistrations();
+  mid->getLocalProperty<DoubleProperty>("x"); // found, not registered
+  EXPECT_EQ(mid->propertyRegistrations(), settled);
+}
+
 } // namespace
