@@ -305,12 +305,12 @@ bool quiet(const T* p) {
   return !p || (typeid(*p) == typeid(T) && !p->hasListeners());
 }
 
-// The properties a sector is stored in, as the graph names them. They are looked up again for
-// every node, since code run by a write (a listener, or a property class of the caller's that
-// overrides the writes or the weights' reads) may change what a name means. When the three
-// properties and the weights are the host's own classes and nobody listens to them, no such code
-// runs during the layout: the first look-up then holds for every node (a tenth of the layout's
-// time at 10^6 nodes went to the look-ups).
+// The properties a sector is stored in, as the graph names them. Code run by a write (a
+// listener, or a property class of the caller's that overrides the writes or the weights' reads)
+// may change what a name means, which it can only do by registering a property: they are looked
+// up again before a node's writes whenever one was (looking them up for every node took a tenth
+// of the layout's time at 10^6 nodes). When the three properties and the weights are the host's
+// own classes and nobody listens to them, no code but the layout's runs while it writes.
 class SectorTargets {
 public:
   SectorTargets(Graph* tree, const DoubleProperty* sizes) : tree(tree) {
@@ -319,7 +319,7 @@ public:
   }
   // Before each node's writes.
   void refresh() {
-    if (!fixed) fetch();
+    if (tree->propertyRegistrations() != fetchedAt) fetch();
   }
   // Whether no code but the layout's own runs while it writes.
   bool isFixed() const { return fixed; }
@@ -333,9 +333,11 @@ private:
     polygons = fetchProperty<CoordVectorProperty>(tree, name.polygons);
     labelPath = fetchProperty<CoordVectorProperty>(tree, name.labelPaths);
     labelPathSze = fetchProperty<DoubleVectorProperty>(tree, name.labelSizes);
+    fetchedAt = tree->propertyRegistrations(); // after any the fetch made
   }
   Graph* tree;
   bool fixed = false;
+  std::uint64_t fetchedAt = 0;
 };
 
 // What a node hands down to its children.
