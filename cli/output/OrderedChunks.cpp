@@ -110,28 +110,38 @@ private:
     }
   }
 
-  // Gives offsets to the formatted chunks next in line, then writes them. The last worker to
-  // store its chunk before taking the lock sees every chunk stored before, so none is left out.
+  // Gives offsets to the formatted chunks next in line, then writes every placed chunk unless
+  // another worker is writing: that one writes them instead, before it lets go. The file system
+  // takes one writer into a file at a time, and writers queued on it spin (the copy ran at 3.3
+  // GB/s from one thread, 2.3-2.7 from several), so one thread writes while the others format.
+  // The last worker to store its chunk before taking the lock sees every chunk stored before, so
+  // none is left out.
   void placeAndWrite() {
-    ChunkNumber from, to;
     {
       std::lock_guard lock(placing);
-      from = placed;
-      for (; placed < chunks; ++placed) {
-        Slot& slot = slots[placed % slots.size()];
-        if (slot.chunk.load(std::memory_order_acquire) != placed) break;
+      ChunkNumber next = placed.load(std::memory_order_relaxed);
+      for (; next < chunks; ++next) {
+        Slot& slot = slots[next % slots.size()];
+        if (slot.chunk.load(std::memory_order_acquire) != next) break;
         slot.offset = nextOffset;
         nextOffset += static_cast<std::int64_t>(slot.text.text().size());
       }
-      to = placed;
+      placed.store(next);
     }
-    for (ChunkNumber chunk = from; chunk < to; ++chunk) {
-      Slot& slot = slots[chunk % slots.size()];
-      if (!failed.load()) {
-        const std::string_view text = slot.text.text();
-        if (const int error = file->writeAt(text.data(), text.size(), slot.offset); error != 0) failWriting(error);
-      }
-      release(slot, chunk);
+    // Whoever lets go looks again: a chunk placed while it wrote the last one is not left behind.
+    while (written.load() != placed.load() && !writing.exchange(true)) {
+      ChunkNumber chunk = written.load(std::memory_order_relaxed);
+      for (ChunkNumber to = placed.load(); chunk != to; to = placed.load())
+        for (; chunk < to; ++chunk) {
+          Slot& slot = slots[chunk % slots.size()];
+          if (!failed.load()) {
+            const std::string_view text = slot.text.text();
+            if (const int error = file->writeAt(text.data(), text.size(), slot.offset); error != 0) failWriting(error);
+          }
+          release(slot, chunk);
+          written.store(chunk + 1, std::memory_order_relaxed);
+        }
+      writing.store(false);
     }
   }
 
@@ -184,8 +194,10 @@ private:
   // Writing at offsets.
   PositionalWrites* file = nullptr;
   std::mutex placing;
-  ChunkNumber placed = 0;   // chunks given an offset
+  std::atomic<ChunkNumber> placed{0}; // chunks given an offset
   std::int64_t nextOffset = 0;
+  std::atomic<bool> writing{false};   // a worker is writing placed chunks
+  std::atomic<ChunkNumber> written{0}; // chunks written; only the writing worker stores it
 };
 
 } // namespace
