@@ -10,9 +10,9 @@ namespace petalon {
 
 // Formats items [0, count) in chunks of `chunkItems` on `threads` threads and appends the chunks
 // to `out` in order, so the text is the same as format(0, count, out) on one thread, which is
-// what threads <= 1 does. Where out's stream takes writes at offsets, each chunk is written by the
-// thread that formatted it, the calling thread being one of them; otherwise the calling thread
-// writes them in order. format(begin, end, into) must only read shared data; it may be called
+// what threads <= 1 does. Where out's stream takes writes at offsets, the threads (the calling
+// one among them) format and write, one of them writing at a time, each chunk at its offset once
+// the chunks before it are formatted; otherwise the calling thread writes the chunks in order. format(begin, end, into) must only read shared data; it may be called
 // from any of the threads. At most max(4 * threads, 32) chunks are held at once. An exception
 // thrown by format is rethrown here, after every thread has stopped; a failed write fails the
 // stream, as it would on one thread.
