@@ -62,7 +62,11 @@ TEST_F(SmallBlockHeap, BlocksAreAlignedDistinctAndKeepTheirContents) {
   }
   std::sort(spans.begin(), spans.end());
   for (std::size_t i = 1; i < spans.size(); ++i) EXPECT_LE(spans[i - 1].second, spans[i].first);
+#if __cpp_sized_deallocation
   for (const Block& b : blocks) ::operator delete(b.p, b.size); // sized and unsized deletes alike
+#else
+  for (const Block& b : blocks) ::operator delete(b.p);
+#endif
 }
 
 // Blocks of the main thread freed elsewhere come back to it; other threads' blocks, which are
