@@ -9,7 +9,7 @@
 #include "cli/output/OrderedChunks.h"
 #include "cli/output/OutputBuffer.h"
 #include "cli/output/TextEscape.h"
-#include "cli/output/TreeIndex.h"
+#include "cli/output/ParentTable.h"
 #include "host/CoordVectorProperty.h"
 #include "host/DoubleVectorProperty.h"
 
@@ -70,7 +70,7 @@ void writeJson(std::ostream& out, const InputTree& tree, unsigned threads) {
   static const std::vector<vlm::Coord> NO_POINTS;
   static const std::vector<double> NO_NUMBERS;
   const vlm::Graph& graph = *tree.graph;
-  const TreeIndex index(graph);
+  const ParentTable parents(graph);
   const auto [polygons, labelPaths, labelSizes, layout, size, shape] = LayoutResult(graph);
   const std::vector<vlm::node>& nodes = graph.nodes();
 
@@ -90,14 +90,14 @@ void writeJson(std::ostream& out, const InputTree& tree, unsigned threads) {
 
       p = ob.reserve(3 * MAX_NUMBER_CHARS + 64);
       p = put(p, "\",\"parent\":");
-      const std::uint32_t parent = index.parent(n.id);
-      if (parent == TreeIndex::NONE) {
+      const std::uint32_t parent = parents.parent(n.id);
+      if (parent == ParentTable::NONE) {
         p = put(p, "null");
       } else {
         p = formatUnsigned(p, parent);
       }
       p = put(p, ",\"depth\":");
-      p = formatUnsigned(p, index.depth(n.id));
+      p = formatUnsigned(p, parents.depth(n.id));
       p = put(p, ",\"weight\":");
       if (tree.weights) {
         p = formatJsonNumber(p, tree.weights->getNodeValue(n));

@@ -6,7 +6,7 @@
 #include "cli/output/OrderedChunks.h"
 #include "cli/output/OutputBuffer.h"
 #include "cli/output/TextEscape.h"
-#include "cli/output/TreeIndex.h"
+#include "cli/output/ParentTable.h"
 #include "plugin/ViewPropertyNames.h"
 
 namespace petalon {
@@ -19,7 +19,7 @@ const char* const VECTOR_COLUMNS[] = {view::polygonCoords, view::labelPaths, vie
 
 void writeTsv(std::ostream& out, const InputTree& tree, unsigned threads) {
   const vlm::Graph& graph = *tree.graph;
-  const TreeIndex index(graph);
+  const ParentTable parents(graph, false);
   const vlm::PropertyInterface* vectors[3];
   for (int i = 0; i < 3; ++i) vectors[i] = graph.lookupProperty(VECTOR_COLUMNS[i]);
 
@@ -48,8 +48,8 @@ void writeTsv(std::ostream& out, const InputTree& tree, unsigned threads) {
       row.clear();
       row.append(buf, formatUnsigned(buf, n.id));
       row += '\t';
-      const std::uint32_t parent = index.parent(n.id);
-      if (parent != TreeIndex::NONE) row.append(buf, formatUnsigned(buf, parent));
+      const std::uint32_t parent = parents.parent(n.id);
+      if (parent != ParentTable::NONE) row.append(buf, formatUnsigned(buf, parent));
       row += '\t';
       if (tree.names) appendTsvText(row, tree.names->getNodeValue(n));
       row += '\t';

@@ -1,4 +1,4 @@
-// Number formatting, escaping and the tree index the writers share.
+// Number formatting, escaping and the tree indexes the writers share.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "cli/output/NumberFormat.h"
+#include "cli/output/ParentTable.h"
 #include "cli/output/TextEscape.h"
 #include "cli/output/TreeIndex.h"
 #include "tests/writers/WriterTestSupport.h"
@@ -299,6 +300,62 @@ TEST(TreeIndex, ChildrenFollowEdgeOrderAndDeepChainsNeedNoRecursion) {
   const TreeIndex deep(*chain);
   EXPECT_EQ(deep.preorder().size(), 200000u);
   EXPECT_EQ(deep.depth(last.id), 199999u);
+}
+
+// The table writers' lighter index must say what TreeIndex says, also where the walk up from a
+// node is long, runs into nodes the root does not reach, or meets itself.
+TEST(ParentTable, GivesTreeIndexParentsAndDepths) {
+  struct Case {
+    const char* what;
+    unsigned nodes;
+    std::vector<std::pair<unsigned, unsigned>> edges;
+  };
+  std::vector<Case> cases = {
+      {"a lone root", 1, {}},
+      {"children out of id order", 4, {{0, 3}, {0, 1}, {1, 2}}},
+      {"parents after their children", 5, {{4, 2}, {2, 0}, {4, 1}, {1, 3}}},
+      {"a second tree the root does not reach", 6, {{0, 1}, {2, 3}, {3, 4}, {0, 5}}},
+      {"a cycle beside the tree", 4, {{0, 1}, {2, 3}, {3, 2}}},
+      {"a cycle and no root", 2, {{0, 1}, {1, 0}}},
+  };
+  Case down{"a deep chain down the ids", 200000, {}}, up{"a deep chain up the ids", 200000, {}};
+  for (unsigned i = 1; i < 200000; ++i) {
+    down.edges.push_back({i - 1, i});
+    up.edges.push_back({i, i - 1});
+  }
+  cases.push_back(std::move(down));
+  cases.push_back(std::move(up));
+
+  const auto expectSame = [](const vlm::Graph& g, const char* what) {
+    const TreeIndex index(g);
+    const ParentTable table(g), parentsOnly(g, false);
+    ASSERT_EQ(table.idCount(), index.idCount()) << what;
+    EXPECT_EQ(table.root(), index.root()) << what;
+    for (std::uint32_t id = 0; id < index.idCount(); ++id) {
+      ASSERT_EQ(table.parent(id), index.parent(id)) << what << ", node " << id;
+      ASSERT_EQ(parentsOnly.parent(id), index.parent(id)) << what << ", node " << id;
+      ASSERT_EQ(table.depth(id), index.depth(id)) << what << ", node " << id;
+    }
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<vlm::Graph> g(vlm::newGraph());
+    std::vector<vlm::node> n;
+    for (unsigned i = 0; i < c.nodes; ++i) n.push_back(g->addNode());
+    for (auto [s, t] : c.edges) g->addEdge(n[s], n[t]);
+    expectSame(*g, c.what);
+  }
+
+  // A sub-graph has gaps in its node ids.
+  std::unique_ptr<vlm::Graph> g(vlm::newGraph());
+  std::vector<vlm::node> n;
+  for (int i = 0; i < 6; ++i) n.push_back(g->addNode());
+  g->addEdge(n[0], n[1]);
+  const vlm::edge e13 = g->addEdge(n[1], n[3]), e34 = g->addEdge(n[3], n[4]);
+  g->addEdge(n[0], n[5]);
+  vlm::Graph* sub = g->addSubGraph();
+  sub->addEdge(e13);
+  sub->addEdge(e34);
+  expectSame(*sub, "a sub-graph");
 }
 
 } // namespace
