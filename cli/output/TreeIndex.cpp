@@ -12,23 +12,25 @@ TreeIndex::TreeIndex(const vlm::Graph& graph) {
   depths.assign(count, 0);
   childBegin.assign(count + 1, 0);
 
-  // Children grouped by parent with a stable counting sort over the edges in id order.
+  // Children grouped by parent with a stable counting sort over the edges in id order, in
+  // place: each parent's start serves as its fill cursor and ends up at the next one's start.
   const std::vector<vlm::edge>& edges = graph.edges();
-  std::vector<std::uint32_t> sources, targets;
-  sources.reserve(edges.size());
-  targets.reserve(edges.size());
+  std::size_t kept = 0;
   for (vlm::edge e : edges) {
     const std::uint32_t s = graph.source(e).id, t = graph.target(e).id;
     if (s >= count || t >= count) continue;
-    sources.push_back(s);
-    targets.push_back(t);
     ++childBegin[s + 1];
     parents[t] = s;
+    ++kept;
   }
   for (std::size_t i = 0; i < count; ++i) childBegin[i + 1] += childBegin[i];
-  childIds.resize(sources.size());
-  std::vector<std::uint32_t> fill(childBegin.begin(), childBegin.end() - 1);
-  for (std::size_t i = 0; i < sources.size(); ++i) childIds[fill[sources[i]]++] = targets[i];
+  childIds.resize(kept);
+  for (vlm::edge e : edges) {
+    const std::uint32_t s = graph.source(e).id, t = graph.target(e).id;
+    if (s < count && t < count) childIds[childBegin[s]++] = t;
+  }
+  for (std::size_t i = count; i > 0; --i) childBegin[i] = childBegin[i - 1];
+  childBegin[0] = 0;
 
   const vlm::node r = graph.rootNode();
   if (!r.isValid() || r.id >= count) return;
