@@ -38,16 +38,22 @@ void colourByBranch(SectorColouring& c, const TreeIndex& index, const std::vecto
   const SectorPalette palette;
   const std::uint32_t root = index.root();
   const auto branches = index.children(root);
-  std::vector<std::uint32_t> branch(index.idCount(), 0); // which first-level branch a node is in
-  for (std::uint32_t k = 0; k < branches.size(); ++k) branch[branches[k]] = k;
+  // A first-level branch is a stretch of the pre-order, from its own node to the next one's:
+  // where each starts is all a chunk needs to know which branch its nodes are in.
   const std::vector<std::uint32_t>& order = index.preorder();
-  for (std::uint32_t id : order)
-    if (id != root && index.parent(id) != root) branch[id] = branch[index.parent(id)];
+  std::vector<std::size_t> starts;
+  starts.reserve(branches.size());
+  for (std::size_t i = 0; i < order.size(); ++i)
+    if (index.parent(order[i]) == root) starts.push_back(i);
   forEachChunk(order.size(), 16384, threads, [&](std::size_t begin, std::size_t end) {
+    // The branches that start up to `begin`; the last of them holds it.
+    std::size_t entered = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), begin) - starts.begin());
     for (std::size_t i = begin; i < end; ++i) {
+      if (entered < starts.size() && starts[entered] == i) ++entered;
       const std::uint32_t id = order[i];
       if (id == root) continue;
-      c.fills[id] = palette.sectorFill(index.depth(id), branch[id], branches.size(), shares[branches[branch[id]]], shares[id]);
+      const std::size_t branch = entered - 1;
+      c.fills[id] = palette.sectorFill(index.depth(id), branch, branches.size(), shares[branches[branch]], shares[id]);
     }
   });
 }
