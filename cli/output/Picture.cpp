@@ -58,8 +58,8 @@ std::vector<RingRadii> ringsOf(const TreeIndex& index, const LayoutResult& resul
 }
 
 // Which sectors are drawn, at a given scale (used only by the pixel rule).
-void chooseSectors(Picture& picture, const TreeIndex& index, const std::vector<std::uint8_t>& outlined,
-                   const PictureOptions& options) {
+void chooseSectors(Picture& picture, const TreeIndex& index, const std::vector<SectorShare>& shares,
+                   const std::vector<std::uint8_t>& outlined, const PictureOptions& options) {
   picture.state.assign(index.idCount(), SectorState::Hidden);
   picture.drawnCount = picture.leftOutCount = 0;
   picture.reach = 0;
@@ -80,7 +80,7 @@ void chooseSectors(Picture& picture, const TreeIndex& index, const std::vector<s
     }
     if (!outlined[id] || depth >= picture.rings.size()) continue;
     const RingRadii& ring = picture.rings[depth];
-    const double sweep = picture.shares[id].width() * TWO_PI;
+    const double sweep = shares[id].width() * TWO_PI;
     const bool narrow = options.minAngle >= 0
                             ? sweep < options.minAngle
                             : depth >= picture.visibleDepths || picture.px(sweep * ring.outer) < MIN_ARC_PX;
@@ -90,7 +90,7 @@ void chooseSectors(Picture& picture, const TreeIndex& index, const std::vector<s
       continue;
     }
     // A sector all the way round has a seam where its two arcs meet; no separator belongs there.
-    const bool whole = picture.shares[id].width() >= 1 - 1e-9;
+    const bool whole = shares[id].width() >= 1 - 1e-9;
     const double widthPx = picture.px(std::min(sweep * ring.inner, ring.outer - ring.inner));
     picture.state[id] = whole ? SectorState::Whole : widthPx >= separatedMinPx ? SectorState::Separated : SectorState::Plain;
     ++picture.drawnCount;
@@ -154,8 +154,9 @@ Picture planPicture(const InputTree& tree, const TreeIndex& index, const Picture
   Picture p;
   const LayoutResult result(*tree.graph);
   p.sizePx = options.sizePx > 0 ? options.sizePx : 800;
-  p.shares = tree.weights ? sectorShares(index, *tree.weights) : std::vector<SectorShare>(index.idCount());
-  p.colours = colourSectors(tree, index, p.shares, options.colorBy, options.threads);
+  const std::vector<SectorShare> shares =
+      tree.weights ? sectorShares(index, *tree.weights) : std::vector<SectorShare>(index.idCount());
+  p.colours = colourSectors(tree, index, shares, options.colorBy, options.threads);
   p.separatorPx = p.sizePx * SEPARATOR_SHARE;
   p.state.assign(index.idCount(), SectorState::Hidden);
   const std::uint32_t root = index.root();
@@ -207,7 +208,7 @@ Picture planPicture(const InputTree& tree, const TreeIndex& index, const Picture
     p.half = halfSide(p, options, legendRows, legendWidth);
     p.scale = p.sizePx / (2 * p.half);
     const double before = p.reach;
-    chooseSectors(p, index, outlined, options);
+    chooseSectors(p, index, shares, outlined, options);
     if (options.minAngle >= 0 || p.reach == before) break;
   }
   p.half = halfSide(p, options, legendRows, legendWidth);
@@ -221,7 +222,7 @@ Picture planPicture(const InputTree& tree, const TreeIndex& index, const Picture
       if (id == root || !p.drawn(id) || !tree.names) continue;
       const std::string& name = tree.names->getNodeValue(vlm::node(id));
       if (name.empty()) continue;
-      const SectorShare& share = p.shares[id];
+      const SectorShare& share = shares[id];
       if (auto label = placeSectorLabel(id, name, p.rings[index.depth(id)], shareAngle(share.start), shareAngle(share.end),
                                         p.scale, minFont, maxFont))
       {

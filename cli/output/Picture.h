@@ -12,7 +12,9 @@
 // Angles are radians as the layout uses them: -pi/2 is straight up.
 //
 // Sector outlines are not copied: a back end draws node `id` with the layout's own polygon
-// (LayoutResult::polygons), or from `rings[depth]` and the sector's angles.
+// (LayoutResult::polygons), or from `rings[depth]` and the sector's angles (sectorShares). Nor
+// are the shares kept: no back end draws from them, and at 16 bytes a node they would stay
+// alive while the picture is written.
 
 #include <cstdint>
 #include <string>
@@ -95,9 +97,6 @@ struct Picture {
   double reach = 1;    // how far the drawn sectors reach from the centre, layout units
   std::vector<RingRadii> rings; // inner and outer radius of each depth's ring, layout units
   std::size_t visibleDepths = 0; // rings from this depth outward are too thin to be seen
-
-  // Where each node starts and ends on the circle (the layout's own arithmetic), by node id.
-  std::vector<SectorShare> shares;
 
   bool drawn(std::uint32_t id) const {
     return state[id] == SectorState::Separated || state[id] == SectorState::Whole || state[id] == SectorState::Plain;
