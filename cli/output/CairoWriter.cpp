@@ -6,7 +6,7 @@
 #include "cli/output/CairoText.h"
 #include "cli/output/LayoutResult.h"
 #include "cli/output/PictureStyle.h"
-#include "cli/output/TreeIndex.h"
+#include "cli/output/TreeOrder.h"
 #include "host/CoordVectorProperty.h"
 
 namespace petalon {
@@ -52,7 +52,7 @@ void fillSectors(cairo_t* cr, const LayoutResult& result, const Picture& picture
 // Separated ones outlined in white, then the Plain ones on top. Separators are white like the
 // background and lie on top of every fill of their pass, so all fills of the pass come first
 // and then all separators: the same picture with far fewer cairo calls.
-void drawSectors(cairo_t* cr, const InputTree& tree, const TreeIndex& index, const Picture& picture) {
+void drawSectors(cairo_t* cr, const InputTree& tree, const TreeOrder& index, const Picture& picture) {
   const LayoutResult result(*tree.graph);
   if (!result.polygons || picture.drawnCount == 0) return;
   std::vector<std::uint32_t> first, separated, plain;
@@ -154,7 +154,7 @@ void drawCaptions(cairo_t* cr, const Picture& picture, const PictureFont& regula
   }
 }
 
-void drawPicture(CairoCanvas& canvas, const InputTree& tree, const TreeIndex& index, const Picture& picture) {
+void drawPicture(CairoCanvas& canvas, const InputTree& tree, const TreeOrder& index, const Picture& picture) {
   cairo_t* cr = canvas.context();
   setColour(cr, BACKGROUND);
   cairo_paint(cr);
@@ -170,7 +170,7 @@ void drawPicture(CairoCanvas& canvas, const InputTree& tree, const TreeIndex& in
 
 void writePicture(CairoCanvas::Kind kind, std::ostream& out, const InputTree& tree, const PictureOptions& options,
                   double dotsPerInch) {
-  const TreeIndex index(*tree.graph);
+  const TreeOrder index(*tree.graph);
   const Picture picture = planPicture(tree, index, options);
   CairoCanvas canvas(kind, picture.sizePx, picture.sizePx, out, dotsPerInch);
   drawPicture(canvas, tree, index, picture);

@@ -37,7 +37,7 @@ bool finitePoints(const std::vector<vlm::Coord>& points) {
 
 // Each depth's ring from the first sector there with an outline: the layout's polygon runs
 // along the inner arc and back along the outer one, and every sector of a depth shares its radii.
-std::vector<RingRadii> ringsOf(const TreeIndex& index, const LayoutResult& result, const std::vector<std::uint8_t>& outlined) {
+std::vector<RingRadii> ringsOf(const TreeOrder& index, const LayoutResult& result, const std::vector<std::uint8_t>& outlined) {
   std::vector<RingRadii> rings;
   std::vector<bool> known;
   for (std::uint32_t id : index.preorder()) {
@@ -58,7 +58,7 @@ std::vector<RingRadii> ringsOf(const TreeIndex& index, const LayoutResult& resul
 }
 
 // Which sectors are drawn, at a given scale (used only by the pixel rule).
-void chooseSectors(Picture& picture, const TreeIndex& index, const std::vector<SectorShare>& shares,
+void chooseSectors(Picture& picture, const TreeOrder& index, const std::vector<SectorShare>& shares,
                    const std::vector<std::uint8_t>& outlined, const PictureOptions& options) {
   picture.state.assign(index.idCount(), SectorState::Hidden);
   picture.drawnCount = picture.leftOutCount = 0;
@@ -150,7 +150,7 @@ double shownWeight(const InputTree& tree, std::uint32_t id) {
 
 double shareAngle(double share) { return -std::numbers::pi / 2 + share * TWO_PI; }
 
-Picture planPicture(const InputTree& tree, const TreeIndex& index, const PictureOptions& options) {
+Picture planPicture(const InputTree& tree, const TreeOrder& index, const PictureOptions& options) {
   Picture p;
   const LayoutResult result(*tree.graph);
   p.sizePx = options.sizePx > 0 ? options.sizePx : 800;
@@ -160,7 +160,7 @@ Picture planPicture(const InputTree& tree, const TreeIndex& index, const Picture
   p.separatorPx = p.sizePx * SEPARATOR_SHARE;
   p.state.assign(index.idCount(), SectorState::Hidden);
   const std::uint32_t root = index.root();
-  if (root == TreeIndex::NONE) return p;
+  if (root == TreeOrder::NONE) return p;
 
   // Only non-finite weights leave a sector without a usable outline.
   std::vector<std::uint8_t> outlined(index.idCount(), 0);

@@ -24,7 +24,7 @@
 #include "cli/output/LabelPolicy.h"
 #include "cli/output/SectorColours.h"
 #include "cli/output/SectorShare.h"
-#include "cli/output/TreeIndex.h"
+#include "cli/output/TreeOrder.h"
 
 namespace petalon {
 
@@ -106,7 +106,7 @@ struct Picture {
 };
 
 // The picture of a laid-out tree. The index must be of the tree's graph.
-Picture planPicture(const InputTree& tree, const TreeIndex& index, const PictureOptions& options);
+Picture planPicture(const InputTree& tree, const TreeOrder& index, const PictureOptions& options);
 
 // What people are shown as a node's weight: the input's own weights summed (once the layout
 // has run), else the weight property.

@@ -34,15 +34,13 @@ Rgb categoryColour(std::size_t k) {
   return SectorPalette::fromLch(k % 2 == 0 ? 62.0 : 78.0, k % 2 == 0 ? 52.0 : 42.0, 30.0 + 30.0 * static_cast<double>(k));
 }
 
-void colourByBranch(SectorColouring& c, const TreeIndex& index, const std::vector<SectorShare>& shares, unsigned threads) {
+void colourByBranch(SectorColouring& c, const TreeOrder& index, const std::vector<SectorShare>& shares, unsigned threads) {
   const SectorPalette palette;
   const std::uint32_t root = index.root();
-  const auto branches = index.children(root);
   // A first-level branch is a stretch of the pre-order, from its own node to the next one's:
   // where each starts is all a chunk needs to know which branch its nodes are in.
   const std::vector<std::uint32_t>& order = index.preorder();
   std::vector<std::size_t> starts;
-  starts.reserve(branches.size());
   for (std::size_t i = 0; i < order.size(); ++i)
     if (index.parent(order[i]) == root) starts.push_back(i);
   forEachChunk(order.size(), 16384, threads, [&](std::size_t begin, std::size_t end) {
@@ -53,18 +51,18 @@ void colourByBranch(SectorColouring& c, const TreeIndex& index, const std::vecto
       const std::uint32_t id = order[i];
       if (id == root) continue;
       const std::size_t branch = entered - 1;
-      c.fills[id] = palette.sectorFill(index.depth(id), branch, branches.size(), shares[branches[branch]], shares[id]);
+      c.fills[id] = palette.sectorFill(index.depth(id), branch, starts.size(), shares[order[starts[branch]]], shares[id]);
     }
   });
 }
 
-void colourByDepth(SectorColouring& c, const TreeIndex& index) {
+void colourByDepth(SectorColouring& c, const TreeOrder& index) {
   const SectorPalette palette;
   for (std::uint32_t id : index.preorder())
     if (id != index.root()) c.fills[id] = palette.fill(1, SectorPalette::branchHue(0, 1) + GOLDEN_ANGLE * (index.depth(id) - 1));
 }
 
-void colourByNumber(SectorColouring& c, const TreeIndex& index, const vlm::DoubleProperty& field, bool bytes) {
+void colourByNumber(SectorColouring& c, const TreeOrder& index, const vlm::DoubleProperty& field, bool bytes) {
   double low = HUGE_VAL, high = -HUGE_VAL;
   for (std::uint32_t id : index.preorder()) {
     if (id == index.root()) continue;
@@ -96,7 +94,7 @@ void colourByNumber(SectorColouring& c, const TreeIndex& index, const vlm::Doubl
   }
 }
 
-void colourByText(SectorColouring& c, const TreeIndex& index, const vlm::StringProperty& field) {
+void colourByText(SectorColouring& c, const TreeOrder& index, const vlm::StringProperty& field) {
   // Values by first appearance, with their counts; ties in frequency keep that order.
   std::unordered_map<std::string_view, std::uint32_t> slot;
   std::vector<std::pair<std::string_view, std::size_t>> counts;
@@ -132,12 +130,12 @@ void colourByText(SectorColouring& c, const TreeIndex& index, const vlm::StringP
 
 } // namespace
 
-SectorColouring colourSectors(const InputTree& tree, const TreeIndex& index, const std::vector<SectorShare>& shares,
+SectorColouring colourSectors(const InputTree& tree, const TreeOrder& index, const std::vector<SectorShare>& shares,
                               const std::string& colorBy, unsigned threads) {
   SectorColouring c;
   c.fills.assign(index.idCount(), Rgb{});
   const std::uint32_t root = index.root();
-  if (root == TreeIndex::NONE) return c;
+  if (root == TreeOrder::NONE) return c;
   if (colorBy.empty() || colorBy == "branch") {
     colourByBranch(c, index, shares, threads);
   } else if (colorBy == "depth") {

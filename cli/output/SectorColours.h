@@ -6,7 +6,7 @@
 #include "cli/InputTree.h"
 #include "cli/output/Rgb.h"
 #include "cli/output/SectorShare.h"
-#include "cli/output/TreeIndex.h"
+#include "cli/output/TreeOrder.h"
 
 namespace petalon {
 
@@ -39,7 +39,7 @@ inline constexpr std::size_t MAX_CATEGORIES = 12;
 // of its MAX_CATEGORIES most frequent values and one grey for all others. Nodes without a value
 // (not finite, or empty text) are light grey; the root is always the neutral ring. Throws
 // InputError when the tree has no such field. The fills are the same on any number of threads.
-SectorColouring colourSectors(const InputTree& tree, const TreeIndex& index, const std::vector<SectorShare>& shares,
+SectorColouring colourSectors(const InputTree& tree, const TreeOrder& index, const std::vector<SectorShare>& shares,
                               const std::string& colorBy, unsigned threads = 1);
 
 } // namespace petalon

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "cli/output/TreeIndex.h"
+#include "cli/output/TreeOrder.h"
 #include "host/DoubleProperty.h"
 
 namespace petalon {
@@ -18,6 +18,6 @@ struct SectorShare {
 // circle, and each node's span is divided among its children in order, in proportion to their
 // weights (the subtree weights a layout run leaves in the weight property). Indexed by node id;
 // nodes the root does not reach keep {0, 0}.
-std::vector<SectorShare> sectorShares(const TreeIndex& index, const vlm::DoubleProperty& subtreeWeights);
+std::vector<SectorShare> sectorShares(const TreeOrder& index, const vlm::DoubleProperty& subtreeWeights);
 
 } // namespace petalon

@@ -116,14 +116,14 @@ void enterPath(std::string& fullPath, std::vector<std::size_t>& pathEnd, const I
 
 // The sectors of preorder positions [begin, end) in one pass. A drawn node's ancestors are all
 // drawn, so the path at `begin` is that of its ancestors, which a chunk starts from.
-void writeSectorRange(OutputBuffer& ob, const InputTree& tree, const TreeIndex& index, const LayoutResult& result,
+void writeSectorRange(OutputBuffer& ob, const InputTree& tree, const TreeOrder& index, const LayoutResult& result,
                       const Picture& picture, bool firstPass, std::size_t begin, std::size_t end) {
   std::string fullPath;
   std::vector<std::size_t> pathEnd; // fullPath's length after each level's name
   const std::vector<std::uint32_t>& preorder = index.preorder();
   if (begin > 0 && begin < end) {
     std::vector<std::uint32_t> ancestors;
-    for (std::uint32_t a = index.parent(preorder[begin]); a != TreeIndex::NONE; a = index.parent(a)) ancestors.push_back(a);
+    for (std::uint32_t a = index.parent(preorder[begin]); a != TreeOrder::NONE; a = index.parent(a)) ancestors.push_back(a);
     for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it)
       if (picture.drawn(*it)) enterPath(fullPath, pathEnd, tree, *it, index.depth(*it));
   }
@@ -174,7 +174,7 @@ void writeSectorRange(OutputBuffer& ob, const InputTree& tree, const TreeIndex& 
 // Deeper than this, rebuilding the path at each chunk would cost more than the threads save.
 constexpr std::uint32_t MAX_THREADED_DEPTH = 1000;
 
-void writeSectorPass(OutputBuffer& ob, const InputTree& tree, const TreeIndex& index, const LayoutResult& result,
+void writeSectorPass(OutputBuffer& ob, const InputTree& tree, const TreeOrder& index, const LayoutResult& result,
                      const Picture& picture, bool firstPass, unsigned threads) {
   const std::size_t count = index.preorder().size();
   if (threads > 1)
@@ -190,7 +190,7 @@ void writeSectorPass(OutputBuffer& ob, const InputTree& tree, const TreeIndex& i
 
 // The sectors with separators first, then those without, which cover the separators of their
 // neighbours where these would hide them.
-void writeSectors(OutputBuffer& ob, const InputTree& tree, const TreeIndex& index, const Picture& picture,
+void writeSectors(OutputBuffer& ob, const InputTree& tree, const TreeOrder& index, const Picture& picture,
                   unsigned threads) {
   const LayoutResult result(*tree.graph);
   if (!result.polygons || picture.drawnCount == 0) return;
@@ -390,7 +390,7 @@ void writeCaption(OutputBuffer& ob, const Picture& picture) {
 
 } // namespace
 
-void writeSvgPicture(std::ostream& out, const InputTree& tree, const TreeIndex& index, const Picture& picture,
+void writeSvgPicture(std::ostream& out, const InputTree& tree, const TreeOrder& index, const Picture& picture,
                      const PictureOptions& options) {
   OutputBuffer ob(out);
   writeOpening(ob, picture, options);
@@ -402,7 +402,7 @@ void writeSvgPicture(std::ostream& out, const InputTree& tree, const TreeIndex& 
 }
 
 void writeSvgElement(std::ostream& out, const InputTree& tree, const PictureOptions& options) {
-  const TreeIndex index(*tree.graph);
+  const TreeOrder index(*tree.graph);
   const Picture picture = planPicture(tree, index, options);
   writeSvgPicture(out, tree, index, picture, options);
 }

@@ -12,7 +12,7 @@ void writeSvg(std::ostream& out, const InputTree& tree, const PictureOptions& op
 // The same drawing as a bare <svg> element, without the XML declaration, for embedding in a page.
 void writeSvgElement(std::ostream& out, const InputTree& tree, const PictureOptions& options);
 // A picture already planned for this tree and index.
-void writeSvgPicture(std::ostream& out, const InputTree& tree, const TreeIndex& index, const Picture& picture,
+void writeSvgPicture(std::ostream& out, const InputTree& tree, const TreeOrder& index, const Picture& picture,
                      const PictureOptions& options);
 
 } // namespace petalon

@@ -1,15 +1,24 @@
-#include "cli/output/TreeIndex.h"
+#include "cli/output/TreeOrder.h"
 
 #include <algorithm>
 
 namespace petalon {
 
-TreeIndex::TreeIndex(const vlm::Graph& graph) {
+TreeOrder::TreeOrder(const vlm::Graph& graph) {
+  ChildLists children;
+  build(graph, children);
+}
+
+TreeOrder::TreeOrder(const vlm::Graph& graph, ChildLists& children) { build(graph, children); }
+
+void TreeOrder::build(const vlm::Graph& graph, ChildLists& children) {
   const std::vector<vlm::node>& nodes = graph.nodes();
   std::size_t count = 0;
   for (vlm::node n : nodes) count = std::max<std::size_t>(count, std::size_t(n.id) + 1);
   parents.assign(count, NONE);
   depths.assign(count, 0);
+  std::vector<std::uint32_t>& childBegin = children.firstChild;
+  std::vector<std::uint32_t>& childIds = children.childIds;
   childBegin.assign(count + 1, 0);
 
   // Children grouped by parent with a stable counting sort over the edges in id order, in
@@ -44,7 +53,7 @@ TreeIndex::TreeIndex(const vlm::Graph& graph) {
     const std::uint32_t id = stack.back();
     stack.pop_back();
     order.push_back(id);
-    const auto kids = children(id);
+    const auto kids = children.of(id);
     for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
       if (reached[*it]) continue;
       reached[*it] = true;
