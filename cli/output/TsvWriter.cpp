@@ -62,7 +62,8 @@ void writeTsv(std::ostream& out, const InputTree& tree, unsigned threads) {
       into << std::string_view(row);
     }
   };
-  formatInOrder(nodes.size(), 1024, threads, writeRows, ob);
+  // About 130 KB of text a chunk, as the JSON writer's: every chunk in flight is held in memory.
+  formatInOrder(nodes.size(), 384, threads, writeRows, ob);
   ob.flush();
 }
 
