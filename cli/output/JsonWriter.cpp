@@ -71,7 +71,7 @@ void writeJson(std::ostream& out, const InputTree& tree, unsigned threads) {
   static const std::vector<double> NO_NUMBERS;
   const vlm::Graph& graph = *tree.graph;
   const ParentTable parents(graph);
-  const auto [polygons, labelPaths, labelSizes, layout, size, shape] = LayoutResult(graph);
+  const LayoutResult result(graph); // named, not unpacked: lambdas may not capture unpacked names before clang 16
   const std::vector<vlm::node>& nodes = graph.nodes();
 
   const auto writeNodes = [&](std::size_t begin, std::size_t end, OutputBuffer& ob) {
@@ -105,28 +105,28 @@ void writeJson(std::ostream& out, const InputTree& tree, unsigned threads) {
         p = put(p, "null");
       }
       ob.commit(put(p, ",\"polygon\":"));
-      putPoints(ob, polygons ? polygons->getNodeValue(n) : NO_POINTS);
+      putPoints(ob, result.polygons ? result.polygons->getNodeValue(n) : NO_POINTS);
       putLiteral(ob, ",\"labelPath\":");
-      putPoints(ob, labelPaths ? labelPaths->getNodeValue(n) : NO_POINTS);
+      putPoints(ob, result.labelPaths ? result.labelPaths->getNodeValue(n) : NO_POINTS);
       putLiteral(ob, ",\"labelSizes\":");
-      putNumbers(ob, labelSizes ? labelSizes->getNodeValue(n) : NO_NUMBERS);
+      putNumbers(ob, result.labelSizes ? result.labelSizes->getNodeValue(n) : NO_NUMBERS);
 
       p = ob.reserve(8 * MAX_NUMBER_CHARS + 64);
       p = put(p, ",\"position\":");
-      if (layout) {
-        p = putTriple(p, layout->getNodeValue(n));
+      if (result.layout) {
+        p = putTriple(p, result.layout->getNodeValue(n));
       } else {
         p = put(p, "null");
       }
       p = put(p, ",\"size\":");
-      if (size) {
-        p = putTriple(p, size->getNodeValue(n));
+      if (result.size) {
+        p = putTriple(p, result.size->getNodeValue(n));
       } else {
         p = put(p, "null");
       }
       p = put(p, ",\"shape\":");
-      if (shape) {
-        p = formatInteger(p, shape->getNodeValue(n));
+      if (result.shape) {
+        p = formatInteger(p, result.shape->getNodeValue(n));
       } else {
         p = put(p, "null");
       }
