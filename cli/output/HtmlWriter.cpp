@@ -15,7 +15,7 @@
 #include "cli/output/SectorColours.h"
 #include "cli/output/SectorShare.h"
 #include "cli/output/TextEscape.h"
-#include "cli/output/TreeIndex.h"
+#include "cli/output/TreeOrder.h"
 
 namespace petalon {
 
@@ -101,7 +101,7 @@ struct PageColours {
   std::string legend; // JSON: null, or {"title":...,"kind":...,"entries":[["#rrggbb","text"],...]}
 };
 
-PageColours chooseColours(const InputTree& tree, const TreeIndex& index, const std::vector<SectorShare>& shares,
+PageColours chooseColours(const InputTree& tree, const TreeOrder& index, const std::vector<SectorShare>& shares,
                           const std::string& colorBy, unsigned threads) {
   const SectorColouring colouring = colourSectors(tree, index, shares, colorBy, threads);
   PageColours colours;
@@ -170,7 +170,7 @@ void writeNames(OutputBuffer& ob, const std::vector<std::uint32_t>& order, const
 
 void writeHtml(std::ostream& out, const InputTree& tree, const HtmlOptions& options) {
   const vlm::Graph& graph = *tree.graph;
-  const TreeIndex index(graph);
+  const TreeOrder index(graph);
   const std::vector<std::uint32_t>& order = index.preorder();
   const auto nameOf = [&](std::uint32_t id) -> std::string_view {
     return tree.names ? std::string_view(tree.names->getNodeValue(vlm::node(id))) : std::string_view();
@@ -188,23 +188,27 @@ void writeHtml(std::ostream& out, const InputTree& tree, const HtmlOptions& opti
   PageColours colours;
   bool wholeWeights = true;
   if (!order.empty()) {
-    std::vector<double> ownWeights;
+    {
+      // The shares are only used for the colours here (the page computes the same angles
+      // itself), so the colours come first: 16 bytes a node, gone before the blob is built.
+      std::vector<SectorShare> shares;
+      if (tree.weights) shares = sectorShares(index, *tree.weights);
+      else shares.assign(index.idCount(), SectorShare{0, 1});
+      colours = chooseColours(tree, index, shares, options.colorBy, options.threads);
+    }
+
+    std::vector<std::uint32_t> childCount(index.idCount(), 0);
+    for (std::uint32_t id : order)
+      if (id != index.root()) ++childCount[index.parent(id)];
     for (std::uint32_t id : order) {
-      const std::size_t n = index.children(id).size();
-      appendVarint(blob.bytes, n);
-      if (n == 0) {
+      appendVarint(blob.bytes, childCount[id]);
+      if (childCount[id] == 0) {
         const double w = leafWeight(id);
-        ownWeights.push_back(w);
         if (!(w >= 0 && w <= MAX_EXACT_INTEGER && std::floor(w) == w)) wholeWeights = false;
       }
     }
     blob.section("children", 0);
 
-    // The shares are only used for the colours here: the page computes the same angles itself.
-    std::vector<SectorShare> shares;
-    if (tree.weights) shares = sectorShares(index, *tree.weights);
-    else shares.assign(index.idCount(), SectorShare{0, 1});
-    colours = chooseColours(tree, index, shares, options.colorBy, options.threads);
     const bool wide = colours.table.size() > 256;
     std::size_t from = blob.bytes.size();
     for (std::uint16_t c : colours.index) {
@@ -214,10 +218,12 @@ void writeHtml(std::ostream& out, const InputTree& tree, const HtmlOptions& opti
     blob.section("colors", from);
 
     from = blob.bytes.size();
-    if (wholeWeights) {
-      for (double w : ownWeights) appendVarint(blob.bytes, static_cast<std::uint64_t>(w));
-    } else {
-      for (double w : ownWeights) {
+    for (std::uint32_t id : order) {
+      if (childCount[id] != 0) continue;
+      const double w = leafWeight(id);
+      if (wholeWeights) {
+        appendVarint(blob.bytes, static_cast<std::uint64_t>(w));
+      } else {
         std::uint64_t bits;
         std::memcpy(&bits, &w, sizeof bits);
         for (int b = 0; b < 8; ++b) blob.bytes += static_cast<char>((bits >> (8 * b)) & 0xff);
