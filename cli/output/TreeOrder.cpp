@@ -25,18 +25,29 @@ void TreeOrder::build(const vlm::Graph& graph, ChildLists& children) {
   // place: each parent's start serves as its fill cursor and ends up at the next one's start.
   const std::vector<vlm::edge>& edges = graph.edges();
   std::size_t kept = 0;
+  // Edges whose targets only grow (as readers that add each node's edge with it make them)
+  // come in the order of their targets, each its node's only edge: the parents say it all.
+  bool targetsGrow = true;
+  std::uint32_t lastTarget = 0;
   for (vlm::edge e : edges) {
     const std::uint32_t s = graph.source(e).id, t = graph.target(e).id;
     if (s >= count || t >= count) continue;
     ++childBegin[s + 1];
     parents[t] = s;
+    targetsGrow = targetsGrow && (kept == 0 || t > lastTarget);
+    lastTarget = t;
     ++kept;
   }
   for (std::size_t i = 0; i < count; ++i) childBegin[i + 1] += childBegin[i];
   childIds.resize(kept);
-  for (vlm::edge e : edges) {
-    const std::uint32_t s = graph.source(e).id, t = graph.target(e).id;
-    if (s < count && t < count) childIds[childBegin[s]++] = t;
+  if (targetsGrow) {
+    for (std::uint32_t t = 0; t < count; ++t)
+      if (parents[t] != NONE) childIds[childBegin[parents[t]]++] = t;
+  } else {
+    for (vlm::edge e : edges) {
+      const std::uint32_t s = graph.source(e).id, t = graph.target(e).id;
+      if (s < count && t < count) childIds[childBegin[s]++] = t;
+    }
   }
   for (std::size_t i = count; i > 0; --i) childBegin[i] = childBegin[i - 1];
   childBegin[0] = 0;

@@ -290,6 +290,17 @@ TEST(TreeIndex, ChildrenFollowEdgeOrderAndDeepChainsNeedNoRecursion) {
   EXPECT_EQ(index.parent(0), TreeIndex::NONE);
   EXPECT_EQ(index.depth(2), 2u);
 
+  // Each node's edge made with it, as the readers make them: 0 -> 1, 0 -> 2, 1 -> 3.
+  std::unique_ptr<vlm::Graph> made(vlm::newGraph());
+  const vlm::node m0 = made->addNode(), m1 = made->addNode(), m2 = made->addNode(), m3 = made->addNode();
+  made->addEdge(m0, m1);
+  made->addEdge(m0, m2);
+  made->addEdge(m1, m3);
+  const TreeIndex inOrder(*made);
+  EXPECT_EQ(std::vector<std::uint32_t>(inOrder.children(0).begin(), inOrder.children(0).end()), (std::vector<std::uint32_t>{1, 2}));
+  EXPECT_EQ(inOrder.preorder(), (std::vector<std::uint32_t>{0, 1, 3, 2}));
+  EXPECT_TRUE(inOrder.children(2).empty());
+
   std::unique_ptr<vlm::Graph> chain(vlm::newGraph());
   vlm::node last = chain->addNode();
   for (int i = 1; i < 200000; ++i) {
