@@ -9,8 +9,10 @@
 
 #include "cli/output/CairoWriter.h"
 #include "cli/output/JsonWriter.h"
+#include "cli/output/ParentTable.h"
 #include "cli/PluginRunner.h"
 #include "cli/output/SvgWriter.h"
+#include "cli/output/TreeIndex.h"
 #include "cli/output/TsvWriter.h"
 
 namespace {
@@ -118,6 +120,29 @@ void Tsv(benchmark::State& state) {
   runWriter(state, [](std::ostream& out, const petalon::InputTree& t) { petalon::writeTsv(out, t); });
 }
 
+// What each writer's view of the tree costs to build, serially before any formatting: the
+// explorer's index with children, the pictures' order, the JSON writer's parents and depths, the
+// TSV writer's parents.
+template <typename View>
+void buildView(benchmark::State& state, const View& build) {
+  const petalon::InputTree& tree = treeOf(static_cast<unsigned>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(build(*tree.graph).idCount());
+  state.counters["ns/node"] = benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(state.range(0)),
+                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+void TreeIndex(benchmark::State& state) {
+  buildView(state, [](const vlm::Graph& g) { return petalon::TreeIndex(g); });
+}
+void TreeOrder(benchmark::State& state) {
+  buildView(state, [](const vlm::Graph& g) { return petalon::TreeOrder(g); });
+}
+void ParentsAndDepths(benchmark::State& state) {
+  buildView(state, [](const vlm::Graph& g) { return petalon::ParentTable(g); });
+}
+void Parents(benchmark::State& state) {
+  buildView(state, [](const vlm::Graph& g) { return petalon::ParentTable(g, false); });
+}
+
 } // namespace
 
 BENCHMARK(Svg)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
@@ -128,4 +153,8 @@ BENCHMARK(PngEverySector)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMilliseco
 BENCHMARK(Pdf)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(Json)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(Tsv)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(TreeIndex)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(TreeOrder)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ParentsAndDepths)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(Parents)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
