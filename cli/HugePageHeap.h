@@ -16,7 +16,7 @@ void reserveHeapOnHugePages(std::size_t bytes);
 // end (the reserved stretch and its advice) as it is. Called once the input is read: the parser's
 // freed buffers lie between stretches it reserved but never touched, and new blocks carved from
 // them would touch those while most of the parser's pages stayed resident and unused (at 10^6
-// nodes the peak was 60 % above the memory in use).
+// nodes the layout's peak was half again the memory in use).
 void releaseFreedHeapPages();
 
 } // namespace petalon

@@ -1,7 +1,7 @@
 #include "cli/PluginRunner.h"
 #include "cli/InputTotals.h"
-#include "cli/input/InputError.h"
 #include "cli/UnkeptProperty.h"
+#include "cli/input/InputError.h"
 #include "cli/input/QuotedText.h"
 #include "host/CoordVectorProperty.h"
 #include "host/DoubleVectorProperty.h"

@@ -27,8 +27,8 @@ struct Slot {
 // of its number modulo the slot count once the chunk before it in that slot is written.
 // - In order: the calling thread writes the slots out in order.
 // - At offsets: a chunk's offset is known once the chunks before it are formatted, so each worker
-//   gives offsets to every formatted chunk it finds next in line and writes those chunks itself;
-//   the calling thread formats too.
+//   gives offsets to every formatted chunk it finds next in line, and one worker at a time writes
+//   the chunks placed so far (see placeAndWrite); the calling thread formats too.
 // Waits go through atomics, which make a system call only when someone sleeps: with a condition
 // variable per hand-over, 15 threads spent most of their time switching (60,000 switches for a
 // 10^6-node tree).

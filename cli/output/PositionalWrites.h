@@ -5,9 +5,9 @@
 
 namespace petalon {
 
-// A stream buffer over a file of its own can take text at offsets, from several threads at once:
-// a writer that formats in chunks then writes each chunk on the thread that formatted it, instead
-// of copying them all through one thread in order. Streams in order (pipes, terminals, a shared
+// A stream buffer over a file of its own can take text at offsets, from any thread: a writer that
+// formats in chunks then writes each chunk as soon as the ones before it are formatted, from
+// whichever thread is free, instead of handing them all to one thread in order. Streams in order (pipes, terminals, a shared
 // descriptor) do not offer it.
 class PositionalWrites {
 public:
