@@ -18,6 +18,9 @@ public:
   void setEdgeValue(const vlm::edge, const typename P::EdgeValue&) override {}
   void setAllNodeValue(const typename P::NodeValue&, const vlm::Graph* = nullptr) override {}
   void setAllEdgeValue(const typename P::EdgeValue&, const vlm::Graph* = nullptr) override {}
+  // Dropping a value runs no code: the layout may store each node's extent with its polygon
+  // rather than in a pass of its own.
+  bool declaresOrderFreeWrites() const override { return true; }
 };
 
 // Registers an UnkeptProperty<P> on the graph under that name; false when the name is taken.

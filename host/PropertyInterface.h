@@ -98,6 +98,14 @@ public:
   void removeListener(PropertyListener* listener);
   bool hasListeners() const { return !listeners.empty(); }
 
+  // Whether no code can tell in which order the writes to this property come: a write changes
+  // nothing else in the graph and reads nothing an algorithm may still be writing. The host's own
+  // classes only store, and algorithms know them by their type; a class derived from one of them
+  // whose overridden writes keep the values elsewhere, or not at all, may say so here, and an
+  // algorithm may then order its writes as it would for the host's own class. Listeners are
+  // told apart on their own (hasListeners).
+  virtual bool declaresOrderFreeWrites() const { return false; }
+
 protected:
   void notifyBeforeSetNodeValue(const node n) {
     dispatch([&](PropertyListener* l) { l->beforeSetNodeValue(this, n); });

@@ -298,19 +298,20 @@ struct SectorScratch {
   std::vector<double> lsize;
 };
 
-// A property of the host's own class that nobody listens to: writing to it runs no other code. A
-// missing property (or one of another type) is not written at all.
+// A property of the host's own class, or of one that declares its writes free of order, that
+// nobody listens to: no code can tell in which order it is written. A missing property (or one of
+// another type) is not written at all.
 template <typename T>
 bool quiet(const T* p) {
-  return !p || (typeid(*p) == typeid(T) && !p->hasListeners());
+  return !p || ((typeid(*p) == typeid(T) || p->declaresOrderFreeWrites()) && !p->hasListeners());
 }
 
 // The properties a sector is stored in, as the graph names them. Code run by a write (a
 // listener, or a property class of the caller's that overrides the writes or the weights' reads)
 // may change what a name means, which it can only do by registering a property: they are looked
 // up again before a node's writes whenever one was (looking them up for every node took a tenth
-// of the layout's time at 10^6 nodes). When the three properties and the weights are the host's
-// own classes and nobody listens to them, no code but the layout's runs while it writes.
+// of the layout's time at 10^6 nodes). When the three properties are quiet and the weights are
+// the host's own class, no code that could see the order of the writes runs while it writes.
 class SectorTargets {
 public:
   SectorTargets(Graph* tree, const DoubleProperty* sizes) : tree(tree) {

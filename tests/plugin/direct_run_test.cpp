@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <numbers>
 
 #include "plugin/petalon.h"
@@ -294,6 +295,62 @@ TEST(Run, WriteOrder) {
   auto unwatched = makeGraph(4, {{0, 2}, {0, 1}, {2, 3}});
   ASSERT_TRUE(runOn(unwatched.get()));
   for (unsigned int n = 0; n < 4; ++n) EXPECT_TRUE(sameDrawing(drawingOf(g.get(), node(n)), drawingOf(unwatched.get(), node(n)))) << n;
+}
+
+// A property class of the caller's that stores through its base and logs each write; it may
+// declare its writes free of order (a claim the log itself belies, which is what lets it watch).
+template <typename P>
+class LoggedProperty final : public P {
+public:
+  LoggedProperty(vlm::Graph* g, const std::string& name, WriteLog& log, bool orderFree)
+      : P(g, name), log(log), orderFree(orderFree) {}
+  void setNodeValue(const node n, const typename P::NodeValue& v) override {
+    P::setNodeValue(n, v);
+    log.writes.emplace_back(this->getName(), n.id);
+  }
+  bool declaresOrderFreeWrites() const override { return orderFree; }
+
+private:
+  WriteLog& log;
+  bool orderFree;
+};
+
+template <typename P>
+void registerLogged(vlm::Graph* g, const char* name, WriteLog& log, bool orderFree) {
+  auto p = std::make_unique<LoggedProperty<P>>(g, name, log, orderFree);
+  ASSERT_TRUE(g->registerLocalProperty(name, p.get()));
+  p.release();
+}
+
+// Classes of the caller's are written like the host's own when they declare their writes free of
+// order: each node's extent right after its sectors. Otherwise the extents come last.
+TEST(Run, ClassesDeclaringOrderFreeWritesGetEachNodesValuesTogether) {
+  for (bool orderFree : {true, false}) {
+    auto g = makeGraph(4, {{0, 2}, {0, 1}, {2, 3}});
+    WriteLog log;
+    registerLogged<vlm::CoordVectorProperty>(g.get(), petalon::view::polygonCoords, log, orderFree);
+    registerLogged<vlm::CoordVectorProperty>(g.get(), petalon::view::labelPaths, log, orderFree);
+    registerLogged<vlm::DoubleVectorProperty>(g.get(), petalon::view::labelPathsSize, log, orderFree);
+    registerLogged<vlm::LayoutProperty>(g.get(), petalon::view::layout, log, orderFree);
+    registerLogged<vlm::SizeProperty>(g.get(), petalon::view::size, log, orderFree);
+    registerLogged<vlm::IntegerProperty>(g.get(), petalon::view::shape, log, orderFree);
+    ASSERT_TRUE(runOn(g.get()));
+    const char* const sector[] = {petalon::view::labelPaths, petalon::view::labelPathsSize, petalon::view::polygonCoords};
+    const char* const extent[] = {petalon::view::layout, petalon::view::size, petalon::view::shape};
+    std::vector<std::pair<std::string, unsigned int>> expected;
+    for (unsigned int n : {0u, 2u, 3u, 1u}) {
+      for (const char* name : sector) expected.emplace_back(name, n);
+      if (orderFree)
+        for (const char* name : extent) expected.emplace_back(name, n);
+    }
+    if (!orderFree)
+      for (unsigned int n : {0u, 1u, 2u, 3u})
+        for (const char* name : extent) expected.emplace_back(name, n);
+    EXPECT_EQ(log.writes, expected) << orderFree;
+    auto plain = makeGraph(4, {{0, 2}, {0, 1}, {2, 3}});
+    ASSERT_TRUE(runOn(plain.get()));
+    for (unsigned int n = 0; n < 4; ++n) EXPECT_TRUE(sameDrawing(drawingOf(g.get(), node(n)), drawingOf(plain.get(), node(n)))) << n;
+  }
 }
 
 TEST(Run, LocalAndInheritedOutputProperties) {
