@@ -1,12 +1,14 @@
 #pragma once
 
 #include <initializer_list>
+#include <memory>
 #include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "cli/InputTree.h"
+#include "cli/output/OutputDuringLayout.h"
 
 namespace petalon {
 
@@ -19,6 +21,7 @@ enum class Direction { Input, Output };
 struct Format {
   using Read = InputTree (*)(const Options&);
   using Write = void (*)(std::ostream&, const InputTree&, const Options&);
+  using WriteDuringLayout = std::unique_ptr<OutputDuringLayout> (*)(std::ostream&, InputTree&, const Options&);
 
   std::string_view name; // as --input-format / --format take it
   Direction direction;
@@ -36,6 +39,9 @@ struct Format {
   bool binary = false; // an output no terminal should be sent
   // An output of every value the layout stores; the others read only the sector polygons.
   bool writesWholeLayout = false;
+  // Outputs that can be made while the layout runs (null when they cannot be this time: write()
+  // then writes them afterwards).
+  WriteDuringLayout writeDuringLayout = nullptr;
 };
 
 std::span<const Format> formats();

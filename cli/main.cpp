@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <memory>
+#include <optional>
 
 #include "cli/ExitStatus.h"
 #include "cli/Formats.h"
@@ -84,7 +86,16 @@ ExitStatus run(const Options& o) {
   if (o.timings)
     for (const auto& [phase, seconds] : tree.readPhases) std::fprintf(stderr, "petalon:   %-7s %6.3f s\n", phase.c_str(), seconds);
   // An export of a scan needs no drawing; other inputs still go through the layout's checks.
-  if (!(o.outputFormat->writesInput && tree.fromDirectory)) {
+  const bool laidOut = !(o.outputFormat->writesInput && tree.fromDirectory);
+  // A file whose output can be made during the layout is opened before it (and discarded if the
+  // layout fails).
+  std::optional<AtomicOutput> output;
+  std::unique_ptr<OutputDuringLayout> madeDuringLayout;
+  if (laidOut && o.outputFormat->writeDuringLayout && !o.toStdout()) {
+    output.emplace(o.output);
+    madeDuringLayout = o.outputFormat->writeDuringLayout(output->stream(), tree, o);
+  }
+  if (laidOut) {
     activity = "laying out the tree of " + input;
     runLayout(tree, o.equalThickness, o.pluginPath, o.outputFormat->writesWholeLayout ? LayoutKept::Everything : LayoutKept::Polygons);
     timer.lap("layout");
@@ -100,9 +111,14 @@ ExitStatus run(const Options& o) {
     out.flush();
     if (!buf.flushAll() || out.bad()) throw std::runtime_error(std::string("standard output: write failed: ") + std::strerror(buf.errorNumber()));
   } else {
-    AtomicOutput output(o.output);
-    o.outputFormat->write(output.stream(), tree, o);
-    output.commit();
+    if (!output) output.emplace(o.output);
+    if (madeDuringLayout) {
+      madeDuringLayout->finish();
+      madeDuringLayout.reset();
+    } else {
+      o.outputFormat->write(output->stream(), tree, o);
+    }
+    output->commit();
   }
   timer.lap("write");
   if (o.timings) std::fprintf(stderr, "petalon: %u nodes\n", tree.graph->numberOfNodes());

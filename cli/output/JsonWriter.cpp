@@ -2,6 +2,8 @@
 #include "cli/output/LayoutResult.h"
 
 #include <cstring>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "cli/output/OutputBuffer.h"
 #include "cli/output/TextEscape.h"
 #include "cli/output/ParentTable.h"
+#include "cli/output/StagedLayout.h"
 #include "host/CoordVectorProperty.h"
 #include "host/DoubleVectorProperty.h"
 
@@ -31,7 +34,7 @@ char* putTriple(char* p, const vlm::Vector<float, 3u, double>& v) {
   return p;
 }
 
-void putPoints(OutputBuffer& ob, const std::vector<vlm::Coord>& points) {
+void putPoints(OutputBuffer& ob, std::span<const vlm::Coord> points) {
   char* p = ob.reserve(2 + points.size() * (3 * MAX_NUMBER_CHARS + 5));
   *p++ = '[';
   for (std::size_t i = 0; i < points.size(); ++i) {
@@ -42,7 +45,7 @@ void putPoints(OutputBuffer& ob, const std::vector<vlm::Coord>& points) {
   ob.commit(p);
 }
 
-void putNumbers(OutputBuffer& ob, const std::vector<double>& values) {
+void putNumbers(OutputBuffer& ob, std::span<const double> values) {
   char* p = ob.reserve(2 + values.size() * (MAX_NUMBER_CHARS + 1));
   *p++ = '[';
   // Label sizes along an arc are all one value: format it once.
@@ -64,11 +67,120 @@ void putNumbers(OutputBuffer& ob, const std::vector<double>& values) {
   ob.commit(p);
 }
 
+// One node's values from the layout; a null value is a property the graph does not have.
+struct NodeLayout {
+  std::span<const vlm::Coord> polygon, labelPath;
+  std::span<const double> labelSizes;
+  const vlm::Coord* position;
+  const vlm::Size* size;
+  const int* shape;
+};
+
+// Chunks of 256 nodes, about 150 KB of text: small enough that a thread put aside holding one
+// stalls little.
+constexpr std::size_t CHUNK_NODES = 256;
+// Made while the layout runs, chunks of 1024: a worker waits for each chunk the layout completes,
+// and waking it costs the layout's thread a few microseconds (256 nodes a chunk cost it 30 ms).
+constexpr std::size_t STREAMED_CHUNK_NODES = 1024;
+
+// The record of the node at `index` in node order (name is the caller's scratch).
+void putRecord(OutputBuffer& ob, std::size_t index, vlm::node n, const InputTree& tree, const ParentTable& parents,
+               const NodeLayout& layout, std::string& name) {
+  putLiteral(ob, index == 0 ? "\n{\"id\":" : ",\n{\"id\":");
+  char* p = ob.reserve(3 * MAX_NUMBER_CHARS + 64);
+  p = formatUnsigned(p, n.id);
+  ob.commit(p);
+
+  putLiteral(ob, ",\"name\":\"");
+  name.clear();
+  if (tree.names) appendJsonEscaped(name, tree.names->getNodeValue(n));
+  ob << std::string_view(name);
+
+  p = ob.reserve(3 * MAX_NUMBER_CHARS + 64);
+  p = put(p, "\",\"parent\":");
+  const std::uint32_t parent = parents.parent(n.id);
+  if (parent == ParentTable::NONE) {
+    p = put(p, "null");
+  } else {
+    p = formatUnsigned(p, parent);
+  }
+  p = put(p, ",\"depth\":");
+  p = formatUnsigned(p, parents.depth(n.id));
+  p = put(p, ",\"weight\":");
+  if (tree.weights) {
+    p = formatJsonNumber(p, tree.weights->getNodeValue(n));
+  } else {
+    p = put(p, "null");
+  }
+  ob.commit(put(p, ",\"polygon\":"));
+  putPoints(ob, layout.polygon);
+  putLiteral(ob, ",\"labelPath\":");
+  putPoints(ob, layout.labelPath);
+  putLiteral(ob, ",\"labelSizes\":");
+  putNumbers(ob, layout.labelSizes);
+
+  p = ob.reserve(8 * MAX_NUMBER_CHARS + 64);
+  p = put(p, ",\"position\":");
+  p = layout.position ? putTriple(p, *layout.position) : put(p, "null");
+  p = put(p, ",\"size\":");
+  p = layout.size ? putTriple(p, *layout.size) : put(p, "null");
+  p = put(p, ",\"shape\":");
+  p = layout.shape ? formatInteger(p, *layout.shape) : put(p, "null");
+  *p++ = '}';
+  ob.commit(p);
+}
+
+constexpr std::string_view OPENING = "{\"nodes\": [", CLOSING = "\n]}\n";
+
+// The records made from a StagedLayout as each chunk of nodes is complete, written at their
+// offsets while the layout goes on.
+class JsonDuringLayout final : public OutputDuringLayout {
+public:
+  JsonDuringLayout(std::ostream& out, const InputTree& tree) : tree(tree), ob(out), parents(*tree.graph) {}
+
+  // False when the output takes no writes at offsets: nothing was written or registered then.
+  bool start(unsigned threads) {
+    ob << OPENING;
+    const std::size_t count = tree.graph->numberOfNodes();
+    chunks = StreamedChunks::start(count, STREAMED_CHUNK_NODES, threads, [this](std::size_t begin, std::size_t end, OutputBuffer& into) {
+      format(begin, end, into);
+    }, ob);
+    if (!chunks) {
+      ob.clear();
+      return false;
+    }
+    staged.emplace(*tree.graph, STREAMED_CHUNK_NODES, [this](std::size_t nodes) { chunks->ready(nodes); });
+    return true;
+  }
+
+  void finish() override {
+    staged->completeAll();
+    chunks->finish();
+    ob << CLOSING;
+    ob.flush();
+  }
+
+private:
+  void format(std::size_t begin, std::size_t end, OutputBuffer& into) {
+    std::string name;
+    for (std::size_t i = begin; i < end; ++i) {
+      const StagedLayout::NodeValues v = staged->values(static_cast<std::uint32_t>(i));
+      putRecord(into, i, vlm::node(static_cast<unsigned>(i)), tree, parents,
+                {v.polygon, v.labelPath, v.labelSizes, &v.position, &v.size, &v.shape}, name);
+    }
+    staged->release(begin / STREAMED_CHUNK_NODES);
+  }
+
+  const InputTree& tree;
+  OutputBuffer ob;
+  const ParentTable parents;
+  std::optional<StagedLayout> staged;
+  std::unique_ptr<StreamedChunks> chunks; // stopped first: its threads read the others
+};
+
 } // namespace
 
 void writeJson(std::ostream& out, const InputTree& tree, unsigned threads) {
-  static const std::vector<vlm::Coord> NO_POINTS;
-  static const std::vector<double> NO_NUMBERS;
   const vlm::Graph& graph = *tree.graph;
   const ParentTable parents(graph);
   const LayoutResult result(graph); // named, not unpacked: lambdas may not capture unpacked names before clang 16
@@ -78,69 +190,30 @@ void writeJson(std::ostream& out, const InputTree& tree, unsigned threads) {
     std::string name;
     for (std::size_t i = begin; i < end; ++i) {
       const vlm::node n = nodes[i];
-      putLiteral(ob, i == 0 ? "\n{\"id\":" : ",\n{\"id\":");
-      char* p = ob.reserve(3 * MAX_NUMBER_CHARS + 64);
-      p = formatUnsigned(p, n.id);
-      ob.commit(p);
-
-      putLiteral(ob, ",\"name\":\"");
-      name.clear();
-      if (tree.names) appendJsonEscaped(name, tree.names->getNodeValue(n));
-      ob << std::string_view(name);
-
-      p = ob.reserve(3 * MAX_NUMBER_CHARS + 64);
-      p = put(p, "\",\"parent\":");
-      const std::uint32_t parent = parents.parent(n.id);
-      if (parent == ParentTable::NONE) {
-        p = put(p, "null");
-      } else {
-        p = formatUnsigned(p, parent);
-      }
-      p = put(p, ",\"depth\":");
-      p = formatUnsigned(p, parents.depth(n.id));
-      p = put(p, ",\"weight\":");
-      if (tree.weights) {
-        p = formatJsonNumber(p, tree.weights->getNodeValue(n));
-      } else {
-        p = put(p, "null");
-      }
-      ob.commit(put(p, ",\"polygon\":"));
-      putPoints(ob, result.polygons ? result.polygons->getNodeValue(n) : NO_POINTS);
-      putLiteral(ob, ",\"labelPath\":");
-      putPoints(ob, result.labelPaths ? result.labelPaths->getNodeValue(n) : NO_POINTS);
-      putLiteral(ob, ",\"labelSizes\":");
-      putNumbers(ob, result.labelSizes ? result.labelSizes->getNodeValue(n) : NO_NUMBERS);
-
-      p = ob.reserve(8 * MAX_NUMBER_CHARS + 64);
-      p = put(p, ",\"position\":");
-      if (result.layout) {
-        p = putTriple(p, result.layout->getNodeValue(n));
-      } else {
-        p = put(p, "null");
-      }
-      p = put(p, ",\"size\":");
-      if (result.size) {
-        p = putTriple(p, result.size->getNodeValue(n));
-      } else {
-        p = put(p, "null");
-      }
-      p = put(p, ",\"shape\":");
-      if (result.shape) {
-        p = formatInteger(p, result.shape->getNodeValue(n));
-      } else {
-        p = put(p, "null");
-      }
-      *p++ = '}';
-      ob.commit(p);
+      const vlm::Coord position = result.layout ? result.layout->getNodeValue(n) : vlm::Coord();
+      const vlm::Size size = result.size ? result.size->getNodeValue(n) : vlm::Size();
+      const int shape = result.shape ? result.shape->getNodeValue(n) : 0;
+      const NodeLayout layout{result.polygons ? std::span(result.polygons->getNodeValue(n)) : std::span<const vlm::Coord>(),
+                              result.labelPaths ? std::span(result.labelPaths->getNodeValue(n)) : std::span<const vlm::Coord>(),
+                              result.labelSizes ? std::span(result.labelSizes->getNodeValue(n)) : std::span<const double>(),
+                              result.layout ? &position : nullptr, result.size ? &size : nullptr,
+                              result.shape ? &shape : nullptr};
+      putRecord(ob, i, n, tree, parents, layout, name);
     }
   };
 
   OutputBuffer ob(out);
-  putLiteral(ob, "{\"nodes\": [");
-  // About 150 KB of text a chunk: small enough that a thread put aside holding one stalls little.
-  formatInOrder(nodes.size(), 256, threads, writeNodes, ob);
-  putLiteral(ob, "\n]}\n");
+  ob << OPENING;
+  formatInOrder(nodes.size(), CHUNK_NODES, threads, writeNodes, ob);
+  ob << CLOSING;
   ob.flush();
+}
+
+std::unique_ptr<OutputDuringLayout> startJsonDuringLayout(std::ostream& out, InputTree& tree, unsigned threads) {
+  if (threads <= 1 || !StagedLayout::idsInOrder(*tree.graph)) return nullptr;
+  auto output = std::make_unique<JsonDuringLayout>(out, tree);
+  if (!output->start(threads)) return nullptr;
+  return output;
 }
 
 } // namespace petalon

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 
 #include "cli/ThreadCount.h"
 #include "cli/output/OutputBuffer.h"
@@ -19,5 +20,35 @@ namespace petalon {
 void formatInOrder(std::size_t count, std::size_t chunkItems, unsigned threads,
                    const std::function<void(std::size_t begin, std::size_t end, OutputBuffer& into)>& format,
                    OutputBuffer& out);
+
+class ChunkPool;
+
+// formatInOrder for items that are made while their text is written: a chunk is formatted, on
+// threads of the stream's own, once ready() has counted its items, and written at its offset as
+// soon as the chunks before it are. The calling thread, busy making the items, formats nothing
+// until finish(), which counts every item ready, formats with the others until every chunk is
+// written, and rethrows what format threw. A stream destroyed without finish() stops and fails
+// its output. Only for several threads and an output that takes writes at offsets: start()
+// returns null otherwise, and the caller formats in order once the items are made.
+class StreamedChunks {
+public:
+  using Format = std::function<void(std::size_t begin, std::size_t end, OutputBuffer& into)>;
+  static std::unique_ptr<StreamedChunks> start(std::size_t count, std::size_t chunkItems, unsigned threads, Format format,
+                                               OutputBuffer& out);
+  ~StreamedChunks();
+  StreamedChunks(const StreamedChunks&) = delete;
+  StreamedChunks& operator=(const StreamedChunks&) = delete;
+
+  // Items [0, items) are made (the count only grows); a chunk waits for all of its own.
+  void ready(std::size_t items);
+  void finish();
+
+private:
+  StreamedChunks(std::size_t count, std::size_t chunkItems, unsigned threads, Format format);
+  Format format;
+  std::size_t count, chunkItems;
+  std::unique_ptr<ChunkPool> pool;
+  bool finished = false;
+};
 
 } // namespace petalon

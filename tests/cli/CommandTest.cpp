@@ -189,19 +189,22 @@ TEST_F(CommandTest, BadInputFailsCleanly) {
       {"quote.csv", "id,parent\nr,\"\n", {"quote.csv:2:3", "not closed"}},
       {"header.tsv", "a\tb\n1\t2\n", {"header.tsv:1", "\"id\" and \"parent\""}},
   };
-  for (const Case& c : cases) {
-    const fs::path in = file(c.name, c.content);
-    // An older output of the same name must survive a failed run untouched.
-    file("out.svg", "old picture");
-    Outcome o = run({in, "-o", (dir / "out.svg").string()});
-    EXPECT_EQ(o.status, 1) << c.name << ": " << o.err;
-    for (const std::string& part : c.parts) EXPECT_NE(o.err.find(part), std::string::npos) << o.err;
-    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
-    EXPECT_EQ(o.out, "") << c.name; // the plug-in's refusal is not printed on standard output
-    EXPECT_EQ(slurp(dir / "out.svg"), "old picture") << c.name;
-    EXPECT_EQ(leftovers({c.name, "out.svg"}), std::vector<std::string>{}) << c.name;
-    fs::remove(in);
-  }
+  // The JSON is opened before the layout runs, to be written while it does.
+  for (const char* output : {"out.svg", "out.json"})
+    for (const Case& c : cases) {
+      const fs::path in = file(c.name, c.content);
+      // An older output of the same name must survive a failed run untouched.
+      file(output, "old picture");
+      Outcome o = run({in, "-o", (dir / output).string()});
+      EXPECT_EQ(o.status, 1) << c.name << ": " << o.err;
+      for (const std::string& part : c.parts) EXPECT_NE(o.err.find(part), std::string::npos) << o.err;
+      EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+      EXPECT_EQ(o.out, "") << c.name; // the plug-in's refusal is not printed on standard output
+      EXPECT_EQ(slurp(dir / output), "old picture") << c.name << " -> " << output;
+      EXPECT_EQ(leftovers({c.name, output}), std::vector<std::string>{}) << c.name << " -> " << output;
+      fs::remove(in);
+      fs::remove(dir / output);
+    }
 }
 
 TEST_F(CommandTest, PicturesAsPngAndPdf) {

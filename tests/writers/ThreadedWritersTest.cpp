@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -28,8 +29,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// n nodes; each parent drawn among the last `spread` nodes before it (1: a path, n: bushy).
-InputTree generatedTree(std::size_t n, std::size_t spread, unsigned seed) {
+// n nodes; each parent drawn among the last `spread` nodes before it (1: a path, n: bushy), so
+// that ids are in pre-order only for a path. Laid out unless asked not to be.
+InputTree generatedTree(std::size_t n, std::size_t spread, unsigned seed, bool laidOut = true) {
   std::mt19937 random(seed);
   std::vector<int> parents{-1};
   std::vector<std::string> names{"root"};
@@ -41,7 +43,7 @@ InputTree generatedTree(std::size_t n, std::size_t spread, unsigned seed) {
     weights.push_back(1 + random() % 1000);
   }
   InputTree tree = writertest::makeTree(parents, names, weights);
-  runLayout(tree, false, PETALON_PLUGIN_PATH);
+  if (laidOut) runLayout(tree, false, PETALON_PLUGIN_PATH);
   return tree;
 }
 
@@ -258,6 +260,109 @@ TEST(OrderedChunks, GrowingBufferKeepsItsText) {
   text.clear();
   text << "again";
   EXPECT_EQ(text.text(), "again");
+}
+
+TEST(StreamedChunks, FormatsAChunkOnlyOnceItsItemsAreMade) {
+  for (std::size_t count : {0u, 1u, 7u, 1001u})
+    for (std::size_t chunk : {1u, 64u})
+      for (unsigned threads : {2u, 5u}) {
+        MemoryFile file;
+        std::ostream stream(&file);
+        stream << "<";
+        std::atomic<std::size_t> made{0};
+        std::atomic<bool> early{false};
+        {
+          OutputBuffer out(stream);
+          out << "[";
+          auto chunks = StreamedChunks::start(count, chunk, threads, [&](std::size_t begin, std::size_t end, OutputBuffer& into) {
+            if (end > made.load()) early = true;
+            into << numbers(begin, end);
+          }, out);
+          ASSERT_TRUE(chunks);
+          // Made in steps that do not meet the chunks' ends.
+          for (std::size_t i = 0; i < count; i += 3) {
+            made = std::min(count, i + 3);
+            chunks->ready(made);
+          }
+          chunks->finish();
+          out << "]";
+        }
+        EXPECT_EQ(file.text, "<[" + numbers(0, count) + "]") << count << " items in chunks of " << chunk << " on " << threads;
+        EXPECT_FALSE(early) << count << " items in chunks of " << chunk << " on " << threads;
+      }
+  // One thread, or a stream in order: the caller formats once the items are made.
+  std::ostringstream inOrder;
+  OutputBuffer out(inOrder);
+  const auto nothing = [](std::size_t, std::size_t, OutputBuffer&) {};
+  EXPECT_FALSE(StreamedChunks::start(10, 2, 4, nothing, out));
+  MemoryFile file;
+  std::ostream stream(&file);
+  OutputBuffer atOffsets(stream);
+  EXPECT_FALSE(StreamedChunks::start(10, 2, 1, nothing, atOffsets));
+}
+
+// Made during the layout, the JSON is the one written after it, whatever order the layout
+// completes its chunks of 1024 nodes in (ids in pre-order only on a path) and whatever the
+// threads; the layout's values are then kept nowhere else.
+TEST(JsonDuringLayout, IsTheJsonWrittenAfterTheLayout) {
+  struct Case {
+    std::size_t nodes, spread;
+  };
+  const Case cases[] = {{1, 1}, {1023, 1}, {1024, 1024}, {1025, 1}, {3000, 3000}, {5000, 50}, {2100, 2}};
+  for (const Case& c : cases) {
+    const unsigned seed = static_cast<unsigned>(c.nodes);
+    const std::string expected = textOf(writeJson, generatedTree(c.nodes, c.spread, seed), 1);
+    for (unsigned threads : {2u, 4u}) {
+      SCOPED_TRACE(std::to_string(c.nodes) + " nodes, " + std::to_string(threads) + " threads");
+      InputTree tree = generatedTree(c.nodes, c.spread, seed, false);
+      MemoryFile file;
+      std::ostream stream(&file);
+      auto output = startJsonDuringLayout(stream, tree, threads);
+      ASSERT_TRUE(output);
+      runLayout(tree, false, PETALON_PLUGIN_PATH);
+      output->finish();
+      EXPECT_EQ(file.text, expected);
+      EXPECT_EQ(file.error, 0);
+      EXPECT_TRUE(writertest::polygons(tree)->getNodeValue(vlm::node(0)).empty());
+    }
+  }
+  // Nodes without a sector (a weight that is not a number).
+  auto faulty = [] { return writertest::makeTree({-1, 0, 0, 1}, {"r", "a", "b", "c"}, {0, 0, 2, std::nan("")}); };
+  InputTree laidOut = faulty();
+  runLayout(laidOut, false, PETALON_PLUGIN_PATH);
+  InputTree tree = faulty();
+  MemoryFile file;
+  std::ostream stream(&file);
+  auto output = startJsonDuringLayout(stream, tree, 3);
+  ASSERT_TRUE(output);
+  runLayout(tree, false, PETALON_PLUGIN_PATH);
+  output->finish();
+  EXPECT_EQ(file.text, textOf(writeJson, laidOut, 1));
+  // One thread, or an output that takes no writes at offsets: written after the layout instead.
+  std::ostringstream inOrder;
+  EXPECT_FALSE(startJsonDuringLayout(inOrder, tree, 4));
+  EXPECT_FALSE(startJsonDuringLayout(stream, tree, 1));
+}
+
+TEST(JsonDuringLayout, AFailedWriteOrAnAbandonedLayoutFailsTheOutput) {
+  {
+    InputTree tree = generatedTree(5000, 50, 1, false);
+    MemoryFile file(1000);
+    std::ostream stream(&file);
+    auto output = startJsonDuringLayout(stream, tree, 4);
+    ASSERT_TRUE(output);
+    runLayout(tree, false, PETALON_PLUGIN_PATH);
+    output->finish();
+    EXPECT_EQ(file.error, EFBIG);
+  }
+  // The layout refused the graph: nothing was made, and the output fails rather than ends early.
+  InputTree tree = generatedTree(5000, 50, 1, false);
+  MemoryFile file;
+  std::ostream stream(&file);
+  auto output = startJsonDuringLayout(stream, tree, 4);
+  ASSERT_TRUE(output);
+  output.reset();
+  EXPECT_EQ(file.error, ECANCELED);
 }
 
 } // namespace
