@@ -1,5 +1,6 @@
 #include "cli/output/ShortestNumber.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -308,9 +309,131 @@ char* writeShortest(char* p, Float v) {
   return p + 2;
 }
 
+// The float fast path: normal floats of magnitude below 2^21 that are not powers of two, which
+// the layout's coordinates almost all are; anything else goes the general way above. The same
+// digits as shortestDecimal, in fewer and shorter chains of dependent instructions:
+// - With q <= -3 neither end of the rounding interval is a whole number of quarter units
+//   (4c -+ 2 times 2^q 10^-k has an odd factor over a power of two), so the high parts of the
+//   products are their floors, whatever the ends' inclusion; the centre is whole only when c has
+//   enough trailing zeros (a table mask says how many), and only then can v be a tie.
+// - The digits are scaled to nine (a multiply by 1, 10 or 100) so that the text always has the
+//   same shape, and made with fixed-point fractions rather than divisions.
+
+struct FloatScaling {
+  std::uint64_t power;
+  std::int16_t k;
+  std::uint16_t h;
+  std::uint32_t wholeMask; // c & wholeMask is 0 exactly when the centre is whole
+};
+
+constexpr unsigned FAST_BIASED_MAX = 147; // q <= -3
+
+constexpr auto FLOAT_SCALINGS = [] {
+  std::array<FloatScaling, FAST_BIASED_MAX + 1> table{}; // by biased exponent, from 1
+  for (int biased = 1; biased <= static_cast<int>(FAST_BIASED_MAX); ++biased) {
+    const int q = biased - Format<float>::EXPONENT_BIAS;
+    const auto s = Format<float>::scalingFor(floorLog10Pow2(q), q);
+    // 4c * 2^q * 10^-k = c * 2^(q + 2 - k) * 5^-k: whole when 2^(k - q - 2) divides c.
+    const int zeros = std::min(24, std::max(0, s.k - q - 2));
+    table[biased] = {s.power, static_cast<std::int16_t>(s.k), static_cast<std::uint16_t>(s.h),
+                     (std::uint32_t{1} << zeros) - 1};
+  }
+  return table;
+}();
+
+[[gnu::always_inline]] inline std::uint32_t highPart(std::uint64_t a, std::uint64_t b) {
+  return static_cast<std::uint32_t>((static_cast<uint128>(a) * b) >> 64);
+}
+
+// The eight digits of v < 10^8 as byte values 0..9, the first in the lowest byte, from
+// fixed-point fractions: two lanes of four digits, each lane w / 10^4 with 27 fraction bits
+// (exact enough: w < 10^4, and the error of ceil(2^27 / 10^4) stays below 2^27 / 10^8).
+// Multiplying by ten brings the next digit above the point; by five with the point one bit
+// lower is a single instruction. Shorter chains than eightDigits' divisions.
+[[gnu::always_inline]] inline std::uint64_t eightDigitsByFractions(std::uint32_t v) {
+  const std::uint32_t upper = v / 10000;
+  std::uint64_t f = ((upper | std::uint64_t{v - upper * 10000} << 32) * 13422) * 5; // 13422 = ceil(2^27 / 10^4)
+  std::uint64_t digits = (f >> 26) & 0x0000000F0000000F;
+  f = (f & 0x03FFFFFF03FFFFFF) * 5;
+  digits |= (f >> 17) & 0x00000F0000000F00;
+  f = (f & 0x01FFFFFF01FFFFFF) * 5;
+  digits |= (f >> 8) & 0x000F0000000F0000;
+  f = (f & 0x00FFFFFF00FFFFFF) * 5;
+  return digits | ((f << 1) & 0x0F0000000F000000);
+}
+
+char* writeShortestFloat(char* p, float v) {
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
+  const std::uint32_t fraction = bits & 0x7fffff;
+  const std::uint32_t biased = (bits >> 23) & 0xff;
+  if ((fraction == 0) | (biased - 1 >= FAST_BIASED_MAX)) return writeShortest(p, v);
+  const FloatScaling scaling = FLOAT_SCALINGS[biased];
+  const std::uint32_t c = fraction | 0x800000;
+
+  // v and the interval's ends in quarter units of 10^k, rounded down. The whole units in the
+  // interval are the multiples of 4 above `below` and not above `above`.
+  const std::uint32_t vb = highPart(scaling.power, std::uint64_t{c * 4} << scaling.h);
+  const std::uint32_t below = highPart(scaling.power, std::uint64_t{c * 4 - 2} << scaling.h);
+  const std::uint32_t above = highPart(scaling.power, std::uint64_t{c * 4 + 2} << scaling.h);
+
+  // A multiple of ten units in the interval is the shortest choice (the interval spans less
+  // than ten units: at most one). Else the whole unit nearest to v, ties to even: always inside
+  // away from a power of two. (vb | inexact marks a cut-off fraction, as in shortestDecimal.)
+  const std::uint32_t tensAbove = above / 40, tensBelow = below / 40;
+  const std::uint32_t s = vb >> 2;
+  const std::uint32_t inexact = (c & scaling.wholeMask) != 0;
+  const std::uint32_t nearest = ((vb | inexact) + 1 + (s & 1)) >> 2;
+  // Scaled to nine digits (v's are at least 2^23) by what makes s nine digits long; when
+  // rounding carries into a tenth digit (rare), the general way.
+  const std::uint32_t short8 = s < 100000000, short7 = s < 10000000;
+  const std::uint32_t scale = (1 + 9 * short8) * (1 + 9 * short7);
+  // Selected with masks: compilers would branch, and each outcome is a coin toss.
+  const std::uint32_t useShorter = 0 - static_cast<std::uint32_t>(tensAbove > tensBelow);
+  const std::uint32_t nine = ((tensAbove * 10 * scale) & useShorter) | ((nearest * scale) & ~useShorter);
+  if (nine >= 1000000000) return writeShortest(p, v);
+
+  const std::uint32_t first = nine / 100000000;
+  const std::uint64_t rest = eightDigitsByFractions(nine - first * 100000000);
+  // The digits after the first up to the last nonzero one: 2 * rest + 1 is never 0 and keeps
+  // each digit's bits within its byte.
+  const int more = (70 - __builtin_clzll(2 * rest + 1)) >> 3;
+  const std::uint64_t ascii = rest + ASCII_ZEROS;
+  const int point = scaling.k - static_cast<int>(short8 + short7) + 9; // digits before the point
+  *p = '-';
+  p += bits >> 31;
+  if (static_cast<unsigned>(point - 1) < 8 && point <= more) {
+    // The point among the digits, the common case. Fixed-size stores past the end.
+    p[0] = static_cast<char>('0' + first);
+    std::memcpy(p + 1, &ascii, 8);
+    p[point] = '.';
+    const std::uint64_t after = ascii >> (8 * (point - 1));
+    std::memcpy(p + point + 1, &after, 8);
+    return p + 2 + more;
+  }
+  if (point <= 0) {
+    // "0.00ddd" while not longer than "d.ddde-04" (up to two zeros after the point, three with
+    // more than one digit), else the exponent form.
+    const int zeros = -point;
+    if (zeros <= 2 + (more != 0)) {
+      std::memcpy(p, "0.000000", 8);
+      p[2 + zeros] = static_cast<char>('0' + first);
+      std::memcpy(p + 3 + zeros, &ascii, 8);
+      return p + 3 + zeros + more;
+    }
+    p[0] = static_cast<char>('0' + first);
+    p[1] = '.';
+    std::memcpy(p + 2, &ascii, 8);
+    p += more == 0 ? 1 : 2 + more;
+    std::memcpy(p, "e-", 2);
+    std::memcpy(p + 2, DIGIT_PAIRS + (1 - point) * 2, 2); // |exponent| < 40
+    return p + 4;
+  }
+  return writeShortest(p - (bits >> 31), v); // a whole number
+}
+
 } // namespace
 
-char* writeShortestFinite(char* p, float v) { return writeShortest(p, v); }
+char* writeShortestFinite(char* p, float v) { return writeShortestFloat(p, v); }
 char* writeShortestFinite(char* p, double v) { return writeShortest(p, v); }
 
 } // namespace petalon
