@@ -1,6 +1,8 @@
 #include "cli/output/JsonWriter.h"
 #include "cli/output/LayoutResult.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <span>
@@ -22,14 +24,19 @@ namespace {
 
 void putLiteral(OutputBuffer& ob, const char* s) { ob << std::string_view(s); }
 
-// [x, y, z] from the three floats of a point or size, each the shortest form of the float.
+// [x, y, z] from the three floats of a point or size, each the shortest form of the float. The
+// layout is flat: a third of all the numbers are a point's z of exactly 0 (not -0), spelt here.
 char* putTriple(char* p, const vlm::Vector<float, 3u, double>& v) {
   *p++ = '[';
   p = formatJsonNumber(p, v[0]);
   *p++ = ',';
   p = formatJsonNumber(p, v[1]);
   *p++ = ',';
-  p = formatJsonNumber(p, v[2]);
+  if (std::bit_cast<std::uint32_t>(v[2]) == 0) {
+    *p++ = '0';
+  } else {
+    p = formatJsonNumber(p, v[2]);
+  }
   *p++ = ']';
   return p;
 }
