@@ -21,6 +21,8 @@ public:
   // Dropping a value runs no code: the layout may store each node's extent with its polygon
   // rather than in a pass of its own.
   bool declaresOrderFreeWrites() const override { return true; }
+  // The layout may leave out what only such properties would keep (the label paths).
+  bool declaresUnkeptWrites() const override { return true; }
 };
 
 // Registers an UnkeptProperty<P> on the graph under that name; false when the name is taken.

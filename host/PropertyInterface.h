@@ -105,6 +105,10 @@ public:
   // algorithm may then order its writes as it would for the host's own class. Listeners are
   // told apart on their own (hasListeners).
   virtual bool declaresOrderFreeWrites() const { return false; }
+  // Whether the values written to this property are dropped rather than kept: a class derived
+  // from one of the host's whose overridden writes keep nothing (and run no code) says so here,
+  // and an algorithm may then leave out the work of values that would only be written to it.
+  virtual bool declaresUnkeptWrites() const { return false; }
 
 protected:
   void notifyBeforeSetNodeValue(const node n) {

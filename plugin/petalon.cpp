@@ -395,14 +395,20 @@ struct ExtentTargets {
   }
 };
 
-// Samples and stores a node's sector, and its extent with it when `extents` is given.
+// Missing, or declared to keep nothing written to it.
+bool unkept(const vlm::PropertyInterface* p) { return !p || p->declaresUnkeptWrites(); }
+
+// Samples and stores a node's sector, and its extent with it when `extents` is given. The label
+// path is not even computed when neither of its properties would keep it.
 void layoutSector(node n, double alpha1, double alpha2, double radius, double radiusIncr, SectorScratch& scratch,
                   SectorTargets& targets, ExtentTargets* extents) {
   sectorPolygon(alpha1, alpha2, radius, radiusIncr, scratch.shape);
-  sectorLabelPath(alpha1, alpha2, radius, radiusIncr, scratch.label, scratch.lsize);
   targets.refresh();
-  if (targets.labelPath) targets.labelPath->setNodeValue(n, scratch.label);
-  if (targets.labelPathSze) targets.labelPathSze->setNodeValue(n, scratch.lsize);
+  if (!unkept(targets.labelPath) || !unkept(targets.labelPathSze)) {
+    sectorLabelPath(alpha1, alpha2, radius, radiusIncr, scratch.label, scratch.lsize);
+    if (targets.labelPath) targets.labelPath->setNodeValue(n, scratch.label);
+    if (targets.labelPathSze) targets.labelPathSze->setNodeValue(n, scratch.lsize);
+  }
   if (targets.polygons) targets.polygons->setNodeValue(n, scratch.shape);
   if (extents && !storeExtentOf(n, scratch.shape, extents->layout, extents->size, extents->shape)) ++extents->undrawn;
 }

@@ -299,25 +299,27 @@ TEST(Run, WriteOrder) {
 
 // A property class of the caller's that stores through its base and logs each write; it may
 // declare its writes free of order (a claim the log itself belies, which is what lets it watch).
+// It may also declare that it keeps nothing (which it belies too).
 template <typename P>
 class LoggedProperty final : public P {
 public:
-  LoggedProperty(vlm::Graph* g, const std::string& name, WriteLog& log, bool orderFree)
-      : P(g, name), log(log), orderFree(orderFree) {}
+  LoggedProperty(vlm::Graph* g, const std::string& name, WriteLog& log, bool orderFree, bool unkept = false)
+      : P(g, name), log(log), orderFree(orderFree), unkept(unkept) {}
   void setNodeValue(const node n, const typename P::NodeValue& v) override {
     P::setNodeValue(n, v);
     log.writes.emplace_back(this->getName(), n.id);
   }
   bool declaresOrderFreeWrites() const override { return orderFree; }
+  bool declaresUnkeptWrites() const override { return unkept; }
 
 private:
   WriteLog& log;
-  bool orderFree;
+  bool orderFree, unkept;
 };
 
 template <typename P>
-void registerLogged(vlm::Graph* g, const char* name, WriteLog& log, bool orderFree) {
-  auto p = std::make_unique<LoggedProperty<P>>(g, name, log, orderFree);
+void registerLogged(vlm::Graph* g, const char* name, WriteLog& log, bool orderFree, bool unkept = false) {
+  auto p = std::make_unique<LoggedProperty<P>>(g, name, log, orderFree, unkept);
   ASSERT_TRUE(g->registerLocalProperty(name, p.get()));
   p.release();
 }
@@ -350,6 +352,36 @@ TEST(Run, ClassesDeclaringOrderFreeWritesGetEachNodesValuesTogether) {
     auto plain = makeGraph(4, {{0, 2}, {0, 1}, {2, 3}});
     ASSERT_TRUE(runOn(plain.get()));
     for (unsigned int n = 0; n < 4; ++n) EXPECT_TRUE(sameDrawing(drawingOf(g.get(), node(n)), drawingOf(plain.get(), node(n)))) << n;
+  }
+}
+
+// Label paths that neither of their properties would keep are not written (nor computed); one
+// kept is enough for both to be written.
+TEST(Run, LabelPathsNoPropertyKeepsAreLeftOut) {
+  for (bool sizesKept : {false, true}) {
+    auto g = makeGraph(3, {{0, 1}, {0, 2}});
+    WriteLog log;
+    registerLogged<vlm::CoordVectorProperty>(g.get(), petalon::view::labelPaths, log, true, true);
+    registerLogged<vlm::DoubleVectorProperty>(g.get(), petalon::view::labelPathsSize, log, true, !sizesKept);
+    registerLogged<vlm::CoordVectorProperty>(g.get(), petalon::view::polygonCoords, log, true);
+    ASSERT_TRUE(runOn(g.get()));
+    std::vector<std::pair<std::string, unsigned int>> expected;
+    for (unsigned int n : {0u, 1u, 2u}) {
+      if (sizesKept) {
+        expected.emplace_back(petalon::view::labelPaths, n);
+        expected.emplace_back(petalon::view::labelPathsSize, n);
+      }
+      expected.emplace_back(petalon::view::polygonCoords, n);
+    }
+    EXPECT_EQ(log.writes, expected) << sizesKept;
+    auto plain = makeGraph(3, {{0, 1}, {0, 2}});
+    ASSERT_TRUE(runOn(plain.get()));
+    for (unsigned int n = 0; n < 3; ++n) {
+      const NodeDrawing got = drawingOf(g.get(), node(n)), want = drawingOf(plain.get(), node(n));
+      EXPECT_EQ(got.polygon, want.polygon) << n;
+      EXPECT_EQ(got.position, want.position) << n;
+      if (sizesKept) EXPECT_EQ(got.labelSizes, want.labelSizes) << n;
+    }
   }
 }
 
