@@ -13,6 +13,9 @@ low bits; both answers are then exact if n * 2^q * 10^-k, when not an integer, i
 m / 2^B away from every integer. The check below bounds that distance over all n up to the
 largest one a float or double can use, with continued fractions (no n below the next
 convergent's denominator comes closer to an integer than the last convergent does).
+
+The float fast path (normal floats below 2^21, q <= -3) multiplies m = n << 4 by its own powers,
+P = ceil(10^-k * 2^(q + 60)), the same shift for every q; the same bound is proven for them.
 """
 from fractions import Fraction
 import sys
@@ -90,6 +93,32 @@ def check_type(name, bits, mantissa_bits, q_min, q_max):
     return min(ks), max(ks)
 
 
+FAST_Q_MIN, FAST_Q_MAX, FAST_H = -149, -3, 4
+
+
+def check_fast_floats():
+    """The fast path's powers, with h = 4 for every q: in range, and precise enough."""
+    limit = 4 * (1 << 24) + 2
+    powers = []
+    for q in range(FAST_Q_MIN, FAST_Q_MAX + 1):
+        k = floor_log10(Fraction(2) ** q)
+        # The interval's ends, (2c -+ 1) 2^(q + 1) 10^-k in quarter units, are never whole: an
+        # odd number times 5^-k over 2^(k - q - 1). (The centre, c 2^(q + 2 - k) 5^-k, may be.)
+        assert k < 0 and k - q - 1 > 0, q
+        x = Fraction(10) ** -k * Fraction(2) ** (q + 64 - FAST_H)
+        p = -((-x.numerator) // x.denominator)  # ceil
+        assert (1 << 60) <= p < (1 << 64), q
+        alpha = Fraction(2) ** q / Fraction(10) ** k
+        a, b = alpha.numerator, alpha.denominator
+        bound = Fraction(limit << FAST_H, 1 << 64)
+        if b <= limit:
+            assert Fraction(1, b) > bound, q
+        else:
+            assert closest_to_integer(a, b, limit) > bound, q
+        powers.append((q, k, p))
+    return powers
+
+
 def power(k, bits):
     x = Fraction(10) ** -k
     fl = floor_log2(x)
@@ -112,6 +141,12 @@ def main():
     out.write("// FLOAT_POWERS[k - FLOAT_K_MIN]\ninline constexpr std::uint64_t FLOAT_POWERS[] = {\n")
     for k in range(fk[0], fk[1] + 1):
         out.write(f"    0x{power(k, 64):016x}, // k = {k}\n")
+    out.write("};\n\n")
+    out.write(f"// 10^-k * 2^(q + {64 - FAST_H}) rounded up, for the float fast path (normal floats, q <= {FAST_Q_MAX}).\n")
+    out.write(f"inline constexpr int FLOAT_FAST_Q_MIN = {FAST_Q_MIN};\ninline constexpr int FLOAT_FAST_Q_MAX = {FAST_Q_MAX};\n")
+    out.write("// FLOAT_FAST_POWERS[q - FLOAT_FAST_Q_MIN]\ninline constexpr std::uint64_t FLOAT_FAST_POWERS[] = {\n")
+    for q, k, p in check_fast_floats():
+        out.write(f"    0x{p:016x}, // q = {q}, k = {k}\n")
     out.write("};\n\n")
     out.write("struct Power128 {\n  std::uint64_t hi, lo;\n};\n\n")
     out.write("// DOUBLE_POWERS[k - DOUBLE_K_MIN]\ninline constexpr Power128 DOUBLE_POWERS[] = {\n")

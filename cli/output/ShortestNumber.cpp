@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "cli/output/DecimalDigits.h"
 #include "cli/output/ShortestNumberTables.h"
 
@@ -309,35 +313,46 @@ char* writeShortest(char* p, Float v) {
   return p + 2;
 }
 
+#if defined(__SSE2__)
+
 // The float fast path: normal floats of magnitude below 2^21 that are not powers of two, which
 // the layout's coordinates almost all are; anything else goes the general way above. The same
-// digits as shortestDecimal, in fewer and shorter chains of dependent instructions:
+// digits as shortestDecimal, with far fewer instructions on the integer units (the bound at
+// millions of numbers a second):
 // - With q <= -3 neither end of the rounding interval is a whole number of quarter units
-//   (4c -+ 2 times 2^q 10^-k has an odd factor over a power of two), so the high parts of the
+//   ((2c -+ 1) 2^(q+1) 10^-k has an odd factor over a power of two), so the high parts of the
 //   products are their floors, whatever the ends' inclusion; the centre is whole only when c has
-//   enough trailing zeros (a table mask says how many), and only then can v be a tie.
+//   enough trailing zeros (a table mask says how many), and only then can v be a tie. One shift
+//   for every q (h = 4, with powers of its own: scripts/gen-shortest-tables.py proves them).
 // - The digits are scaled to nine (a multiply by 1, 10 or 100) so that the text always has the
-//   same shape, and made with fixed-point fractions rather than divisions.
+//   same shape, and made in SSE2 registers: the vector units are idle otherwise.
 
-struct FloatScaling {
-  std::uint64_t power;
-  std::int16_t k;
-  std::uint16_t h;
-  std::uint32_t wholeMask; // c & wholeMask is 0 exactly when the centre is whole
+constexpr unsigned FAST_BIASED_MAX = shortest::FLOAT_FAST_Q_MAX + Format<float>::EXPONENT_BIAS;
+static_assert(shortest::FLOAT_FAST_Q_MIN == 1 - Format<float>::EXPONENT_BIAS);
+
+struct FastExponent {
+  std::int32_t point;      // the digits before the point when the decimal has nine: k + 9
+  std::uint32_t wholeMask; // c & wholeMask is 0 exactly when the centre is a whole number
 };
 
-constexpr unsigned FAST_BIASED_MAX = 147; // q <= -3
-
-constexpr auto FLOAT_SCALINGS = [] {
-  std::array<FloatScaling, FAST_BIASED_MAX + 1> table{}; // by biased exponent, from 1
-  for (int biased = 1; biased <= static_cast<int>(FAST_BIASED_MAX); ++biased) {
-    const int q = biased - Format<float>::EXPONENT_BIAS;
-    const auto s = Format<float>::scalingFor(floorLog10Pow2(q), q);
-    // 4c * 2^q * 10^-k = c * 2^(q + 2 - k) * 5^-k: whole when 2^(k - q - 2) divides c.
-    const int zeros = std::min(24, std::max(0, s.k - q - 2));
-    table[biased] = {s.power, static_cast<std::int16_t>(s.k), static_cast<std::uint16_t>(s.h),
-                     (std::uint32_t{1} << zeros) - 1};
+constexpr auto FAST_EXPONENTS = [] {
+  std::array<FastExponent, FAST_BIASED_MAX> table{}; // by biased exponent - 1
+  for (unsigned i = 0; i < FAST_BIASED_MAX; ++i) {
+    const int q = shortest::FLOAT_FAST_Q_MIN + static_cast<int>(i);
+    const int k = floorLog10Pow2(q);
+    // 4c 2^q 10^-k = c 2^(q + 2 - k) 5^-k: whole when 2^(k - q - 2) divides c.
+    const int zeros = std::min(24, std::max(0, k - q - 2));
+    table[i] = {k + 9, (std::uint32_t{1} << zeros) - 1};
   }
+  return table;
+}();
+
+// For each set of zero digits among eight (bit i: digit i is 0), how many up to the last nonzero.
+constexpr auto DIGITS_TO_LAST_NONZERO = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (unsigned zeros = 0; zeros < 256; ++zeros)
+    for (unsigned i = 0; i < 8; ++i)
+      if ((zeros >> i & 1) == 0) table[zeros] = static_cast<std::uint8_t>(i + 1);
   return table;
 }();
 
@@ -345,65 +360,79 @@ constexpr auto FLOAT_SCALINGS = [] {
   return static_cast<std::uint32_t>((static_cast<uint128>(a) * b) >> 64);
 }
 
-// The eight digits of v < 10^8 as byte values 0..9, the first in the lowest byte, from
-// fixed-point fractions: two lanes of four digits, each lane w / 10^4 with 27 fraction bits
-// (exact enough: w < 10^4, and the error of ceil(2^27 / 10^4) stays below 2^27 / 10^8).
-// Multiplying by ten brings the next digit above the point; by five with the point one bit
-// lower is a single instruction. Shorter chains than eightDigits' divisions.
-[[gnu::always_inline]] inline std::uint64_t eightDigitsByFractions(std::uint32_t v) {
-  const std::uint32_t upper = v / 10000;
-  std::uint64_t f = ((upper | std::uint64_t{v - upper * 10000} << 32) * 13422) * 5; // 13422 = ceil(2^27 / 10^4)
-  std::uint64_t digits = (f >> 26) & 0x0000000F0000000F;
-  f = (f & 0x03FFFFFF03FFFFFF) * 5;
-  digits |= (f >> 17) & 0x00000F0000000F00;
-  f = (f & 0x01FFFFFF01FFFFFF) * 5;
-  digits |= (f >> 8) & 0x000F0000000F0000;
-  f = (f & 0x00FFFFFF00FFFFFF) * 5;
-  return digits | ((f << 1) & 0x0F0000000F000000);
+// The first digit of n < 10^9 (in lane 0) and the other eight as byte values 0..9, the second
+// digit in the lowest byte. Exact for every n below 10^9 (checked for all of them).
+struct NineDigits {
+  __m128i first;
+  __m128i rest;
+};
+[[gnu::always_inline]] inline NineDigits nineDigits(std::uint32_t n) {
+  // upper = n / 10^4 and first = upper / 10^4, with the 32-bit reciprocal of 10^4; then the
+  // two groups of four digits, hi and lo.
+  const __m128i reciprocal = _mm_set1_epi32(static_cast<int>(0xD1B71759));
+  const __m128i ten4 = _mm_set1_epi32(10000);
+  const __m128i all = _mm_cvtsi32_si128(static_cast<int>(n));
+  const __m128i upper = _mm_srli_epi64(_mm_mul_epu32(all, reciprocal), 45);
+  const __m128i first = _mm_srli_epi64(_mm_mul_epu32(upper, reciprocal), 45);
+  const __m128i hi = _mm_sub_epi32(upper, _mm_mul_epu32(first, ten4));
+  const __m128i lo = _mm_sub_epi32(all, _mm_mul_epu32(upper, ten4));
+  // Each group in four 16-bit lanes, quotients w / 1000, w / 100, w / 10 and w in them:
+  // (4w * c) >> 16 with c = ceil(2^(16 + s) / 10^j), then >> s as a multiply by 2^(16 - s).
+  const __m128i pair = _mm_unpacklo_epi16(hi, lo);
+  const __m128i doubled = _mm_unpacklo_epi16(pair, pair);
+  const __m128i groups = _mm_slli_epi16(_mm_unpacklo_epi32(doubled, doubled), 2);
+  const __m128i scaled = _mm_mulhi_epu16(groups, _mm_setr_epi16(8389, 5243, 13108, -32768, 8389, 5243, 13108, -32768));
+  const __m128i quotients = _mm_mulhi_epu16(scaled, _mm_setr_epi16(128, 2048, 8192, -32768, 128, 2048, 8192, -32768));
+  // A digit is its quotient less ten times the quotient before it.
+  const __m128i tens = _mm_mullo_epi16(_mm_slli_epi64(quotients, 16), _mm_set1_epi16(10));
+  const __m128i digits = _mm_sub_epi16(quotients, tens);
+  return {first, _mm_packus_epi16(digits, digits)};
 }
 
 char* writeShortestFloat(char* p, float v) {
   const std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
   const std::uint32_t fraction = bits & 0x7fffff;
-  const std::uint32_t biased = (bits >> 23) & 0xff;
-  if ((fraction == 0) | (biased - 1 >= FAST_BIASED_MAX)) return writeShortest(p, v);
-  const FloatScaling scaling = FLOAT_SCALINGS[biased];
+  const std::uint32_t index = ((bits >> 23) & 0xff) - 1;
+  if ((fraction == 0) | (index >= FAST_BIASED_MAX)) return writeShortest(p, v);
+  const std::uint64_t power = shortest::FLOAT_FAST_POWERS[index];
+  const FastExponent exponent = FAST_EXPONENTS[index];
   const std::uint32_t c = fraction | 0x800000;
 
   // v and the interval's ends in quarter units of 10^k, rounded down. The whole units in the
   // interval are the multiples of 4 above `below` and not above `above`.
-  const std::uint32_t vb = highPart(scaling.power, std::uint64_t{c * 4} << scaling.h);
-  const std::uint32_t below = highPart(scaling.power, std::uint64_t{c * 4 - 2} << scaling.h);
-  const std::uint32_t above = highPart(scaling.power, std::uint64_t{c * 4 + 2} << scaling.h);
+  const std::uint32_t vb = highPart(power, std::uint64_t{c} << 6);
+  const std::uint32_t below = highPart(power, std::uint64_t{c * 4 - 2} << 4);
+  const std::uint32_t above = highPart(power, std::uint64_t{c * 4 + 2} << 4);
 
   // A multiple of ten units in the interval is the shortest choice (the interval spans less
   // than ten units: at most one). Else the whole unit nearest to v, ties to even: always inside
   // away from a power of two. (vb | inexact marks a cut-off fraction, as in shortestDecimal.)
   const std::uint32_t tensAbove = above / 40, tensBelow = below / 40;
   const std::uint32_t s = vb >> 2;
-  const std::uint32_t inexact = (c & scaling.wholeMask) != 0;
+  const std::uint32_t inexact = (c & exponent.wholeMask) != 0;
   const std::uint32_t nearest = ((vb | inexact) + 1 + (s & 1)) >> 2;
   // Scaled to nine digits (v's are at least 2^23) by what makes s nine digits long; when
   // rounding carries into a tenth digit (rare), the general way.
-  const std::uint32_t short8 = s < 100000000, short7 = s < 10000000;
-  const std::uint32_t scale = (1 + 9 * short8) * (1 + 9 * short7);
+  static constexpr std::uint32_t SCALES[] = {1, 10, 100};
+  const std::uint32_t shortBy = (s < 100000000) + (s < 10000000);
+  const std::uint32_t scale = SCALES[shortBy];
   // Selected with masks: compilers would branch, and each outcome is a coin toss.
   const std::uint32_t useShorter = 0 - static_cast<std::uint32_t>(tensAbove > tensBelow);
   const std::uint32_t nine = ((tensAbove * 10 * scale) & useShorter) | ((nearest * scale) & ~useShorter);
   if (nine >= 1000000000) return writeShortest(p, v);
 
-  const std::uint32_t first = nine / 100000000;
-  const std::uint64_t rest = eightDigitsByFractions(nine - first * 100000000);
-  // The digits after the first up to the last nonzero one: 2 * rest + 1 is never 0 and keeps
-  // each digit's bits within its byte.
-  const int more = (70 - __builtin_clzll(2 * rest + 1)) >> 3;
-  const std::uint64_t ascii = rest + ASCII_ZEROS;
-  const int point = scaling.k - static_cast<int>(short8 + short7) + 9; // digits before the point
+  const NineDigits digits = nineDigits(nine);
+  const __m128i zero = _mm_setzero_si128();
+  const auto zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(digits.rest, zero))) & 0xff;
+  const int more = DIGITS_TO_LAST_NONZERO[zeros]; // significant digits after the first
+  const auto first = static_cast<char>('0' + _mm_cvtsi128_si32(digits.first));
+  const auto ascii = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_add_epi8(digits.rest, _mm_set1_epi8('0'))));
+  const int point = exponent.point - static_cast<int>(shortBy); // digits before the point
   *p = '-';
   p += bits >> 31;
   if (static_cast<unsigned>(point - 1) < 8 && point <= more) {
     // The point among the digits, the common case. Fixed-size stores past the end.
-    p[0] = static_cast<char>('0' + first);
+    p[0] = first;
     std::memcpy(p + 1, &ascii, 8);
     p[point] = '.';
     const std::uint64_t after = ascii >> (8 * (point - 1));
@@ -416,11 +445,11 @@ char* writeShortestFloat(char* p, float v) {
     const int zeros = -point;
     if (zeros <= 2 + (more != 0)) {
       std::memcpy(p, "0.000000", 8);
-      p[2 + zeros] = static_cast<char>('0' + first);
+      p[2 + zeros] = first;
       std::memcpy(p + 3 + zeros, &ascii, 8);
       return p + 3 + zeros + more;
     }
-    p[0] = static_cast<char>('0' + first);
+    p[0] = first;
     p[1] = '.';
     std::memcpy(p + 2, &ascii, 8);
     p += more == 0 ? 1 : 2 + more;
@@ -430,6 +459,12 @@ char* writeShortestFloat(char* p, float v) {
   }
   return writeShortest(p - (bits >> 31), v); // a whole number
 }
+
+#else
+
+char* writeShortestFloat(char* p, float v) { return writeShortest(p, v); }
+
+#endif
 
 } // namespace
 
