@@ -1,4 +1,4 @@
-// ns per number of the shortest-decimal formatter and of std::to_chars, on the values the layout
+// ns per number of the shortest-decimal formatter (alone and as the JSON writer calls it) and of std::to_chars, on the values the layout
 // writes (polygon points r cos a, r sin a for radii 5..200, as floats; the same as doubles), on
 // whole-number weights and on random bit patterns. Each iteration formats one number of a fixed table of 2^16.
 #include <benchmark/benchmark.h>
@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "cli/output/NumberFormat.h"
 #include "cli/output/ShortestNumber.h"
 
 namespace {
@@ -51,13 +52,17 @@ std::vector<T> randomBits() {
   return values;
 }
 
-template <typename T, bool OURS>
+enum class Formatter { TO_CHARS, OURS, JSON };
+
+template <typename T, Formatter F>
 void run(benchmark::State& state, const std::vector<T>& values) {
   char buf[64];
   std::size_t i = 0, bytes = 0;
   for (auto _ : state) {
     const T v = values[i++ & (COUNT - 1)];
-    char* end = OURS ? petalon::writeShortestFinite(buf, v) : std::to_chars(buf, buf + sizeof buf, v).ptr;
+    char* end = F == Formatter::OURS   ? petalon::writeShortestFinite(buf, v)
+                : F == Formatter::JSON ? petalon::formatJsonNumber(buf, v)
+                                       : std::to_chars(buf, buf + sizeof buf, v).ptr;
     benchmark::DoNotOptimize(end);
     benchmark::ClobberMemory();
     bytes += static_cast<std::size_t>(end - buf);
@@ -66,32 +71,35 @@ void run(benchmark::State& state, const std::vector<T>& values) {
   state.counters["chars"] = benchmark::Counter(static_cast<double>(bytes) / static_cast<double>(state.iterations()));
 }
 
-template <typename T, bool OURS>
+template <typename T, Formatter F>
 void layout(benchmark::State& state) {
   static const std::vector<T> values = layoutValues<T>();
-  run<T, OURS>(state, values);
+  run<T, F>(state, values);
 }
-template <bool OURS>
+template <Formatter F>
 void whole(benchmark::State& state) {
   static const std::vector<double> values = wholeValues();
-  run<double, OURS>(state, values);
+  run<double, F>(state, values);
 }
-template <typename T, bool OURS>
+template <typename T, Formatter F>
 void random(benchmark::State& state) {
   static const std::vector<T> values = randomBits<T>();
-  run<T, OURS>(state, values);
+  run<T, F>(state, values);
 }
 
-BENCHMARK(layout<float, false>)->Name("FloatLayout/to_chars");
-BENCHMARK(layout<float, true>)->Name("FloatLayout/ours");
-BENCHMARK(random<float, false>)->Name("FloatRandomBits/to_chars");
-BENCHMARK(random<float, true>)->Name("FloatRandomBits/ours");
-BENCHMARK(layout<double, false>)->Name("DoubleLayout/to_chars");
-BENCHMARK(layout<double, true>)->Name("DoubleLayout/ours");
-BENCHMARK(whole<false>)->Name("DoubleWhole/to_chars");
-BENCHMARK(whole<true>)->Name("DoubleWhole/ours");
-BENCHMARK(random<double, false>)->Name("DoubleRandomBits/to_chars");
-BENCHMARK(random<double, true>)->Name("DoubleRandomBits/ours");
+using enum Formatter;
+BENCHMARK(layout<float, TO_CHARS>)->Name("FloatLayout/to_chars");
+BENCHMARK(layout<float, OURS>)->Name("FloatLayout/ours");
+BENCHMARK(layout<float, JSON>)->Name("FloatLayout/json");
+BENCHMARK(random<float, TO_CHARS>)->Name("FloatRandomBits/to_chars");
+BENCHMARK(random<float, OURS>)->Name("FloatRandomBits/ours");
+BENCHMARK(layout<double, TO_CHARS>)->Name("DoubleLayout/to_chars");
+BENCHMARK(layout<double, OURS>)->Name("DoubleLayout/ours");
+BENCHMARK(layout<double, JSON>)->Name("DoubleLayout/json");
+BENCHMARK(whole<TO_CHARS>)->Name("DoubleWhole/to_chars");
+BENCHMARK(whole<OURS>)->Name("DoubleWhole/ours");
+BENCHMARK(random<double, TO_CHARS>)->Name("DoubleRandomBits/to_chars");
+BENCHMARK(random<double, OURS>)->Name("DoubleRandomBits/ours");
 
 } // namespace
 

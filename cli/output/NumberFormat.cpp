@@ -54,7 +54,7 @@ char* jsonNumber(char* p, T v) {
 } // namespace
 
 char* formatJsonNumber(char* p, double v) { return jsonNumber(p, v); }
-char* formatJsonNumber(char* p, float v) { return jsonNumber(p, v); }
+char* formatJsonNumber(char* p, float v) { return writeShortestOrNull(p, v); }
 
 char* formatFixed(char* p, double v, int decimals) {
   if (decimals < 0) decimals = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -389,11 +390,23 @@ struct NineDigits {
   return {first, _mm_packus_epi16(digits, digits)};
 }
 
+// Where the fast way's first test sends a value: zeros, subnormals, powers of two, magnitudes
+// from 2^21 on, and (for JSON) infinities and NaNs.
+template <bool JSON>
+[[gnu::noinline]] char* writeOutsideFastRange(char* p, float v) {
+  if (JSON && !std::isfinite(v)) {
+    std::memcpy(p, "null", 4);
+    return p + 4;
+  }
+  return writeShortest(p, v);
+}
+
+template <bool JSON>
 char* writeShortestFloat(char* p, float v) {
   const std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
   const std::uint32_t fraction = bits & 0x7fffff;
   const std::uint32_t index = ((bits >> 23) & 0xff) - 1;
-  if ((fraction == 0) | (index >= FAST_BIASED_MAX)) return writeShortest(p, v);
+  if ((fraction == 0) | (index >= FAST_BIASED_MAX)) return writeOutsideFastRange<JSON>(p, v);
   const std::uint64_t power = shortest::FLOAT_FAST_POWERS[index];
   const FastExponent exponent = FAST_EXPONENTS[index];
   const std::uint32_t c = fraction | 0x800000;
@@ -462,13 +475,21 @@ char* writeShortestFloat(char* p, float v) {
 
 #else
 
-char* writeShortestFloat(char* p, float v) { return writeShortest(p, v); }
+template <bool JSON>
+char* writeShortestFloat(char* p, float v) {
+  if (JSON && !std::isfinite(v)) {
+    std::memcpy(p, "null", 4);
+    return p + 4;
+  }
+  return writeShortest(p, v);
+}
 
 #endif
 
 } // namespace
 
-char* writeShortestFinite(char* p, float v) { return writeShortestFloat(p, v); }
+char* writeShortestFinite(char* p, float v) { return writeShortestFloat<false>(p, v); }
+char* writeShortestOrNull(char* p, float v) { return writeShortestFloat<true>(p, v); }
 char* writeShortestFinite(char* p, double v) { return writeShortest(p, v); }
 
 } // namespace petalon

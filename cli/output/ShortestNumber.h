@@ -10,5 +10,7 @@ namespace petalon {
 // of fixed size). Faster than the standard library's (bench/numbers: bench_numbers).
 char* writeShortestFinite(char* p, float v);
 char* writeShortestFinite(char* p, double v);
+// As above for finite values, and "null" for the others: JSON's spelling.
+char* writeShortestOrNull(char* p, float v);
 
 } // namespace petalon

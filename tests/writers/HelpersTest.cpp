@@ -87,7 +87,12 @@ TEST(NumberFormat, ShortestReadsBackExactlyAndNonFiniteIsNull) {
   EXPECT_EQ(shortest(0.1f), "0.1");
   EXPECT_EQ(shortest(std::numeric_limits<double>::quiet_NaN()), "null");
   EXPECT_EQ(shortest(HUGE_VALF), "null");
+  EXPECT_EQ(shortest(-HUGE_VALF), "null");
+  EXPECT_EQ(shortest(std::numeric_limits<float>::quiet_NaN()), "null");
   EXPECT_EQ(shortest(-HUGE_VAL), "null");
+  EXPECT_EQ(shortest(0.0f), "0");
+  EXPECT_EQ(shortest(-0.0f), "-0");
+  EXPECT_EQ(shortest(-0.0), "-0");
 }
 
 // formatShortest spells every number as std::to_chars does, byte for byte: pinned texts for the
