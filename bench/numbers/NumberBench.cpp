@@ -1,6 +1,6 @@
 // ns per number of the shortest-decimal formatter (alone and as the JSON writer calls it) and of std::to_chars, on the values the layout
-// writes (polygon points r cos a, r sin a for radii 5..200, as floats; the same as doubles), on
-// whole-number weights and on random bit patterns. Each iteration formats one number of a fixed table of 2^16.
+// writes (polygon points r cos a, r sin a for radii 5..200, as floats; the same as doubles; label
+// sizes), on whole-number weights and on random bit patterns. Each iteration formats one number of a fixed table of 2^16.
 #include <benchmark/benchmark.h>
 
 #include <bit>
@@ -28,6 +28,16 @@ std::vector<T> layoutValues() {
     values[i] = static_cast<T>(r * std::cos(a));
     values[i + 1] = static_cast<T>(r * std::sin(a));
   }
+  return values;
+}
+
+// Label sizes as the layout writes them for a million nodes: 1e-7 .. 1e-2, spread evenly in
+// magnitude; most take the exponent form.
+std::vector<double> smallValues() {
+  std::mt19937_64 rng(3);
+  std::uniform_real_distribution<double> exponent(-7, -2);
+  std::vector<double> values(COUNT);
+  for (double& v : values) v = std::pow(10.0, exponent(rng));
   return values;
 }
 
@@ -77,6 +87,11 @@ void layout(benchmark::State& state) {
   run<T, F>(state, values);
 }
 template <Formatter F>
+void small(benchmark::State& state) {
+  static const std::vector<double> values = smallValues();
+  run<double, F>(state, values);
+}
+template <Formatter F>
 void whole(benchmark::State& state) {
   static const std::vector<double> values = wholeValues();
   run<double, F>(state, values);
@@ -96,6 +111,8 @@ BENCHMARK(random<float, OURS>)->Name("FloatRandomBits/ours");
 BENCHMARK(layout<double, TO_CHARS>)->Name("DoubleLayout/to_chars");
 BENCHMARK(layout<double, OURS>)->Name("DoubleLayout/ours");
 BENCHMARK(layout<double, JSON>)->Name("DoubleLayout/json");
+BENCHMARK(small<TO_CHARS>)->Name("DoubleLabelSizes/to_chars");
+BENCHMARK(small<OURS>)->Name("DoubleLabelSizes/ours");
 BENCHMARK(whole<TO_CHARS>)->Name("DoubleWhole/to_chars");
 BENCHMARK(whole<OURS>)->Name("DoubleWhole/ours");
 BENCHMARK(random<double, TO_CHARS>)->Name("DoubleRandomBits/to_chars");

@@ -473,6 +473,118 @@ char* writeShortestFloat(char* p, float v) {
   return writeShortest(p - (bits >> 31), v); // a whole number
 }
 
+// The double fast path, the float's way for doubles of magnitude below 2^50 (q <= -3 again)
+// that are not whole numbers: the label sizes, mostly in the exponent form. (Whole numbers, the
+// weights, have a way of their own in writeShortest.) The general powers and shifts, whose
+// products' floors are exact by the table script's proof; seventeen digits made in SSE2 registers.
+
+// floor(P * m / 2^128) for the 128-bit power P.
+[[gnu::always_inline]] inline std::uint64_t scaledFloor(const shortest::Power128& power, std::uint64_t m) {
+  const uint128 high = static_cast<uint128>(power.hi) * m;
+  const auto low = static_cast<std::uint64_t>((static_cast<uint128>(power.lo) * m) >> 64);
+  return static_cast<std::uint64_t>((high + low) >> 64);
+}
+
+// Sixteen digits, hi * 10^8 + lo (both < 10^8), as byte values 0..9 from the first.
+[[gnu::always_inline]] inline __m128i sixteenDigits(std::uint32_t hi, std::uint32_t lo) {
+  const __m128i reciprocal = _mm_set1_epi32(static_cast<int>(0xD1B71759));
+  const __m128i ten4 = _mm_set1_epi32(10000);
+  const __m128i both = _mm_unpacklo_epi64(_mm_cvtsi32_si128(static_cast<int>(hi)), _mm_cvtsi32_si128(static_cast<int>(lo)));
+  const __m128i upper = _mm_srli_epi64(_mm_mul_epu32(both, reciprocal), 45);
+  const __m128i lower = _mm_sub_epi32(both, _mm_mul_epu32(upper, ten4));
+  // As nineDigits: four groups of four digits, each in four 16-bit lanes of its quotients.
+  const __m128i scale1 = _mm_setr_epi16(8389, 5243, 13108, -32768, 8389, 5243, 13108, -32768);
+  const __m128i scale2 = _mm_setr_epi16(128, 2048, 8192, -32768, 128, 2048, 8192, -32768);
+  const __m128i ten = _mm_set1_epi16(10);
+  const auto digitsOf = [&](__m128i pair) {
+    const __m128i doubled = _mm_unpacklo_epi16(pair, pair);
+    const __m128i groups = _mm_slli_epi16(_mm_unpacklo_epi32(doubled, doubled), 2);
+    const __m128i quotients = _mm_mulhi_epu16(_mm_mulhi_epu16(groups, scale1), scale2);
+    return _mm_sub_epi16(quotients, _mm_mullo_epi16(_mm_slli_epi64(quotients, 16), ten));
+  };
+  const __m128i first8 = digitsOf(_mm_unpacklo_epi16(upper, lower));
+  const __m128i last8 = digitsOf(_mm_unpackhi_epi16(upper, lower));
+  return _mm_packus_epi16(first8, last8);
+}
+
+[[gnu::noinline]] char* writeShortestDoubleGenerally(char* p, double v) { return writeShortest(p, v); }
+
+char* writeShortestDouble(char* p, double v) {
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
+  const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+  const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+  const double magnitude = std::bit_cast<double>(bits & ~(std::uint64_t{1} << 63));
+  const bool whole = magnitude < 0x1p53 && static_cast<double>(static_cast<std::int64_t>(magnitude)) == magnitude;
+  if (whole | (fraction == 0) | (static_cast<unsigned>(biased - 1) >= 1072)) return writeShortestDoubleGenerally(p, v);
+  const int q = biased - Format<double>::EXPONENT_BIAS;
+  const int k = floorLog10Pow2(q);
+  const int h = q + floorLog2Pow10(-k) + 1;
+  const shortest::Power128& power = shortest::DOUBLE_POWERS[k - shortest::DOUBLE_K_MIN];
+  const std::uint64_t c = fraction | std::uint64_t{1} << 52;
+
+  // As in writeShortestFloat: v and the interval's ends in quarter units, rounded down.
+  const std::uint64_t vb = scaledFloor(power, (c * 4) << h);
+  const std::uint64_t below = scaledFloor(power, (c * 4 - 2) << h);
+  const std::uint64_t above = scaledFloor(power, (c * 4 + 2) << h);
+  const std::uint64_t tensAbove = above / 40, tensBelow = below / 40;
+  const std::uint64_t s = vb >> 2;
+  // 4c 2^q 10^-k = c 2^(q + 2 - k) 5^-k: whole when 2^(k - q - 2) divides c.
+  const std::uint64_t inexact = std::countr_zero(c) < k - q - 2;
+  const std::uint64_t nearest = ((vb | inexact) + 1 + (s & 1)) >> 2;
+  // Scaled to seventeen digits (v's are at least 2^52 > 10^15).
+  const std::uint64_t shortBy = s < 10000000000000000u;
+  const std::uint64_t scale = 1 + 9 * shortBy;
+  const std::uint64_t useShorter = 0 - static_cast<std::uint64_t>(tensAbove > tensBelow);
+  const std::uint64_t all = ((tensAbove * 10 * scale) & useShorter) | ((nearest * scale) & ~useShorter);
+  if (all >= 100000000000000000u) return writeShortestDoubleGenerally(p, v);
+
+  const std::uint64_t first = all / 10000000000000000u;
+  const std::uint64_t rest = all - first * 10000000000000000u;
+  const auto hi = static_cast<std::uint32_t>(rest / 100000000);
+  const __m128i digits = sixteenDigits(hi, static_cast<std::uint32_t>(rest - std::uint64_t{hi} * 100000000));
+  const auto zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(digits, _mm_setzero_si128())));
+  const int more = std::bit_width(~zeros & 0xffffu); // significant digits after the first
+  const __m128i ascii = _mm_add_epi8(digits, _mm_set1_epi8('0'));
+  const auto lead = static_cast<char>('0' + first);
+  const int point = k + 17 - static_cast<int>(shortBy); // digits before the point
+  *p = '-';
+  p += bits >> 63;
+  if (static_cast<unsigned>(point - 1) < 16 && point <= more) {
+    // The digits after the point as a 128-bit number, shifted into place.
+    p[0] = lead;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 1), ascii);
+    p[point] = '.';
+    const uint128 text = static_cast<std::uint64_t>(_mm_cvtsi128_si64(ascii)) |
+                         static_cast<uint128>(static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(ascii, ascii)))) << 64;
+    const uint128 after = text >> (8 * (point - 1));
+    std::memcpy(p + point + 1, &after, 16);
+    return p + 2 + more;
+  }
+  if (point <= 0) {
+    const int zerosAfterPoint = -point;
+    if (zerosAfterPoint <= 2 + (more != 0)) {
+      std::memcpy(p, "0.000000", 8);
+      p[2 + zerosAfterPoint] = lead;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 3 + zerosAfterPoint), ascii);
+      return p + 3 + zerosAfterPoint + more;
+    }
+    p[0] = lead;
+    p[1] = '.';
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 2), ascii);
+    p += more == 0 ? 1 : 2 + more;
+    std::memcpy(p, "e-", 2);
+    int e = 1 - point;
+    if (e >= 100) {
+      p[2] = static_cast<char>('0' + e / 100);
+      e %= 100;
+      ++p;
+    }
+    std::memcpy(p + 2, DIGIT_PAIRS + e * 2, 2);
+    return p + 4;
+  }
+  return writeShortestDoubleGenerally(p - (bits >> 63), v);
+}
+
 #else
 
 template <bool JSON>
@@ -483,6 +595,7 @@ char* writeShortestFloat(char* p, float v) {
   }
   return writeShortest(p, v);
 }
+char* writeShortestDouble(char* p, double v) { return writeShortest(p, v); }
 
 #endif
 
@@ -490,6 +603,6 @@ char* writeShortestFloat(char* p, float v) {
 
 char* writeShortestFinite(char* p, float v) { return writeShortestFloat<false>(p, v); }
 char* writeShortestOrNull(char* p, float v) { return writeShortestFloat<true>(p, v); }
-char* writeShortestFinite(char* p, double v) { return writeShortest(p, v); }
+char* writeShortestFinite(char* p, double v) { return writeShortestDouble(p, v); }
 
 } // namespace petalon
