@@ -15,6 +15,7 @@ namespace petalon {
 namespace {
 
 using Field = StagedLayout::Field;
+constexpr std::size_t RESTING_CHUNKS = 32;
 constexpr unsigned ALL_FIELDS = (1u << 6) - 1;
 constexpr unsigned bit(Field f) { return 1u << static_cast<unsigned>(f); }
 
@@ -119,9 +120,12 @@ StagedLayout::Chunk& StagedLayout::startChunk(std::size_t number) {
   std::unique_ptr<Chunk> chunk;
   {
     std::lock_guard lock(spareMutex);
-    if (!spare.empty()) {
-      chunk = std::move(spare.back());
-      spare.pop_back();
+    // The room longest released, and only once a few more wait: memory another thread has just
+    // read is slow to write again while that thread's cache still holds it (reusing the latest
+    // room cost the layout about 0.1 s at 10^6 nodes).
+    if (spare.size() > RESTING_CHUNKS) {
+      chunk = std::move(spare.front());
+      spare.pop_front();
     }
   }
   if (!chunk) chunk = std::make_unique<Chunk>();

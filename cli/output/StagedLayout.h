@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -72,7 +73,7 @@ private:
   std::vector<std::uint8_t> complete;         // by chunk number; the layout's thread only
   std::size_t readyChunks = 0;
   std::mutex spareMutex;
-  std::vector<std::unique_ptr<Chunk>> spare;
+  std::deque<std::unique_ptr<Chunk>> spare; // released, oldest first
 };
 
 } // namespace petalon
