@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <future>
 #include <optional>
 #include <span>
 #include <string>
@@ -143,7 +144,10 @@ constexpr std::string_view OPENING = "{\"nodes\": [", CLOSING = "\n]}\n";
 // offsets while the layout goes on.
 class JsonDuringLayout final : public OutputDuringLayout {
 public:
-  JsonDuringLayout(std::ostream& out, const InputTree& tree) : tree(tree), ob(out), parents(*tree.graph) {}
+  // The parents are found while the layout starts (nothing is complete before it has summed the
+  // weights), on a thread of their own rather than the layout's.
+  JsonDuringLayout(std::ostream& out, const InputTree& tree)
+      : tree(tree), ob(out), parents(std::async(std::launch::async, [&graph = *tree.graph] { return ParentTable(graph); })) {}
 
   // False when the output takes no writes at offsets: nothing was written or registered then.
   bool start(unsigned threads) {
@@ -172,7 +176,7 @@ private:
     std::string name;
     for (std::size_t i = begin; i < end; ++i) {
       const StagedLayout::NodeValues v = staged->values(static_cast<std::uint32_t>(i));
-      putRecord(into, i, vlm::node(static_cast<unsigned>(i)), tree, parents,
+      putRecord(into, i, vlm::node(static_cast<unsigned>(i)), tree, parents.get(),
                 {v.polygon, v.labelPath, v.labelSizes, &v.position, &v.size, &v.shape}, name);
     }
     staged->release(begin / STREAMED_CHUNK_NODES);
@@ -180,7 +184,7 @@ private:
 
   const InputTree& tree;
   OutputBuffer ob;
-  const ParentTable parents;
+  std::shared_future<ParentTable> parents;
   std::optional<StagedLayout> staged;
   std::unique_ptr<StreamedChunks> chunks; // stopped first: its threads read the others
 };
