@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace petalon {
@@ -81,10 +82,11 @@ void runLayout(InputTree& tree, bool equalThickness, const std::string& modulePa
     if (!tree.treeProblem.empty()) text += ": " + tree.treeProblem;
     throw LayoutError(text);
   }
-  if (const std::string where = weightOverflow(*tree.graph, *tree.weights, *tree.names); !where.empty())
-    throw InputError(tree.source + ": the weights below " + excerpt(where, 200) +
+  InputTotals input = sumInputWeights(*tree.graph, *tree.weights, *tree.names);
+  if (!input.overflowAt.empty())
+    throw InputError(tree.source + ": the weights below " + excerpt(input.overflowAt, 200) +
                      " add up to more than the largest number (about 1.8e308); scale them down");
-  tree.inputTotals = sumInputWeights(*tree.graph, *tree.weights);
+  tree.inputTotals = std::move(input.totals);
   if (!algorithm->run()) throw LayoutError(tree.source + ": the layout failed (see the messages above)");
 }
 

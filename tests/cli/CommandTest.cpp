@@ -182,6 +182,8 @@ TEST_F(CommandTest, BadInputFailsCleanly) {
       {"string.json", "{\"children\":[{\"size\":\"12\"}]}", {"string.json", "$.children[0].size", "expected a number"}},
       {"huge.json", "{\"children\":[{\"size\":1e400}]}", {"huge.json:1:", "out of range"}},
       {"nan.json", "{\"children\":[{\"size\":NaN}]}", {"nan.json:1:", "expected a value"}},
+      {"overflow.json", R"({"name":"r","children":[{"name":"a","children":[{"size":1e308},{"size":1e308}]},{"size":1}]})",
+       {"overflow.json: the weights below \"r/a\" add up to more than the largest number"}},
       {"dup.csv", "id,parent\nr,\nx,r\nx,r\n", {"dup.csv:4", "duplicate id"}},
       {"unknown.csv", "id,parent\nr,\nx,q\n", {"unknown.csv:3", "unknown parent \"q\""}},
       {"noroot.csv", "id,parent\nr,s\ns,r\n", {"noroot.csv", "The graph is not a tree", "no root", "cycle"}},
