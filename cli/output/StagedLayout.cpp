@@ -1,5 +1,6 @@
 #include "cli/output/StagedLayout.h"
 
+#include <bit>
 #include <stdexcept>
 #include <string>
 
@@ -90,9 +91,11 @@ struct StagedLayout::Chunk {
 };
 
 StagedLayout::StagedLayout(vlm::Graph& graph, std::size_t chunkNodes, Ready ready)
-    : chunkNodes(chunkNodes), nodeCount(graph.numberOfNodes()), ready(std::move(ready)),
+    : chunkShift(static_cast<unsigned>(std::countr_zero(chunkNodes))), chunkNodes(chunkNodes),
+      nodeCount(graph.numberOfNodes()), ready(std::move(ready)),
       properties(std::make_unique<Properties>()), chunks((nodeCount + chunkNodes - 1) / chunkNodes),
       complete(chunks.size(), 0) {
+  if (!std::has_single_bit(chunkNodes)) throw std::invalid_argument("chunks of staged nodes must be a power of two long");
   Properties& p = *properties;
   try {
     p.polygons = registered<StagedPolygons>(graph, view::polygonCoords, this);
@@ -140,10 +143,10 @@ StagedLayout::Chunk& StagedLayout::startChunk(std::size_t number) {
 template <Field F, typename Value>
 void StagedLayout::stage(vlm::node n, const Value& value) {
   if (n.id >= nodeCount) throw std::logic_error("the layout wrote a node the graph does not have");
-  const std::size_t number = n.id / chunkNodes;
+  const std::size_t number = n.id >> chunkShift;
   if (complete[number]) throw std::logic_error("the layout wrote node " + std::to_string(n.id) + " again after its output was made");
   Chunk& chunk = chunks[number] ? *chunks[number] : startChunk(number);
-  Chunk::Entry& entry = chunk.entries[n.id - number * chunkNodes];
+  Chunk::Entry& entry = chunk.entries[n.id & (chunkNodes - 1)];
   const auto append = [](auto& into, const auto& values, std::uint32_t& begin, std::uint32_t& end) {
     begin = static_cast<std::uint32_t>(into.size());
     into.insert(into.end(), values.begin(), values.end());
@@ -168,8 +171,8 @@ void StagedLayout::chunkComplete(std::size_t number) {
 }
 
 StagedLayout::NodeValues StagedLayout::values(std::uint32_t id) const {
-  const Chunk& chunk = *chunks[id / chunkNodes];
-  const Chunk::Entry& e = chunk.entries[id % chunkNodes];
+  const Chunk& chunk = *chunks[id >> chunkShift];
+  const Chunk::Entry& e = chunk.entries[id & (chunkNodes - 1)];
   const vlm::Coord* points = chunk.points.data();
   return {{points + e.polygonBegin, points + e.polygonEnd},
           {points + e.labelBegin, points + e.labelEnd},

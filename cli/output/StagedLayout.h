@@ -30,7 +30,8 @@ public:
   // Called on the layout's thread with the count of leading nodes whose chunks are all complete.
   using Ready = std::function<void(std::size_t nodes)>;
 
-  // For a graph whose nodes are 0..n-1 in order (idsInOrder).
+  // For a graph whose nodes are 0..n-1 in order (idsInOrder); chunkNodes is a power of two (a
+  // division for every write cost the layout 60 ms at 10^6 nodes).
   StagedLayout(vlm::Graph& graph, std::size_t chunkNodes, Ready ready);
   ~StagedLayout();
   StagedLayout(const StagedLayout&) = delete;
@@ -66,6 +67,7 @@ private:
   void chunkComplete(std::size_t number);
   void stageDefaults(std::uint32_t id, unsigned written);
 
+  const unsigned chunkShift;
   const std::size_t chunkNodes, nodeCount;
   Ready ready;
   std::unique_ptr<Properties> properties; // pointers to the six, which the graph owns
