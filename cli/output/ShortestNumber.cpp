@@ -431,7 +431,7 @@ char* writeShortestFloat(char* p, float v) {
   const std::uint32_t scale = SCALES[shortBy];
   // Selected with masks: compilers would branch, and each outcome is a coin toss.
   const std::uint32_t useShorter = 0 - static_cast<std::uint32_t>(tensAbove > tensBelow);
-  const std::uint32_t nine = ((tensAbove * 10 * scale) & useShorter) | ((nearest * scale) & ~useShorter);
+  const std::uint32_t nine = (((tensAbove * 10) & useShorter) | (nearest & ~useShorter)) * scale;
   if (nine >= 1000000000) return writeShortest(p, v);
 
   const NineDigits digits = nineDigits(nine);
@@ -535,7 +535,7 @@ char* writeShortestDouble(char* p, double v) {
   const std::uint64_t shortBy = s < 10000000000000000u;
   const std::uint64_t scale = 1 + 9 * shortBy;
   const std::uint64_t useShorter = 0 - static_cast<std::uint64_t>(tensAbove > tensBelow);
-  const std::uint64_t all = ((tensAbove * 10 * scale) & useShorter) | ((nearest * scale) & ~useShorter);
+  const std::uint64_t all = (((tensAbove * 10) & useShorter) | (nearest & ~useShorter)) * scale;
   if (all >= 100000000000000000u) return writeShortestDoubleGenerally(p, v);
 
   const std::uint64_t first = all / 10000000000000000u;
