@@ -510,12 +510,13 @@ char* writeShortestFloat(char* p, float v) {
 [[gnu::noinline]] char* writeShortestDoubleGenerally(char* p, double v) { return writeShortest(p, v); }
 
 char* writeShortestDouble(char* p, double v) {
+  const double magnitude = std::fabs(v);
+  if (magnitude < 0x1p53 && static_cast<double>(static_cast<std::int64_t>(magnitude)) == magnitude)
+    return writeShortestDoubleGenerally(p, v);
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
   const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
   const int biased = static_cast<int>((bits >> 52) & 0x7ff);
-  const double magnitude = std::bit_cast<double>(bits & ~(std::uint64_t{1} << 63));
-  const bool whole = magnitude < 0x1p53 && static_cast<double>(static_cast<std::int64_t>(magnitude)) == magnitude;
-  if (whole | (fraction == 0) | (static_cast<unsigned>(biased - 1) >= 1072)) return writeShortestDoubleGenerally(p, v);
+  if ((fraction == 0) | (static_cast<unsigned>(biased - 1) >= 1072)) return writeShortestDoubleGenerally(p, v);
   const int q = biased - Format<double>::EXPONENT_BIAS;
   const int k = floorLog10Pow2(q);
   const int h = q + floorLog2Pow10(-k) + 1;
