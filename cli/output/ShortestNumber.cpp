@@ -390,6 +390,46 @@ struct NineDigits {
   return {first, _mm_packus_epi16(digits, digits)};
 }
 
+// A number that is not whole, from its first digit `lead`, the `more` significant digits after it
+// in `text` (one a byte from the lowest, zeros past them) and `point`, the count of digits before
+// the point: spelt as std::to_chars spells it, the point among the digits (the common case),
+// "0.00ddd" while not longer than "d.ddde-04" (up to two zeros after the point, three with more
+// than one digit), else the exponent form. Fixed-size stores past the end. Null for a whole
+// number, which is the caller's.
+template <typename Text>
+[[gnu::always_inline]] inline char* writeNotWhole(char* p, char lead, Text text, int more, int point) {
+  constexpr int WIDTH = sizeof(Text);
+  if (static_cast<unsigned>(point - 1) < WIDTH && point <= more) {
+    p[0] = lead;
+    std::memcpy(p + 1, &text, WIDTH);
+    p[point] = '.';
+    const Text after = text >> (8 * (point - 1));
+    std::memcpy(p + point + 1, &after, WIDTH);
+    return p + 2 + more;
+  }
+  if (point > 0) return nullptr;
+  const int zeros = -point;
+  if (zeros <= 2 + (more != 0)) {
+    std::memcpy(p, "0.000000", 8);
+    p[2 + zeros] = lead;
+    std::memcpy(p + 3 + zeros, &text, WIDTH);
+    return p + 3 + zeros + more;
+  }
+  p[0] = lead;
+  p[1] = '.';
+  std::memcpy(p + 2, &text, WIDTH);
+  p += more == 0 ? 1 : 2 + more;
+  std::memcpy(p, "e-", 2);
+  int e = 1 - point;
+  if (e >= 100) { // doubles only
+    p[2] = static_cast<char>('0' + e / 100);
+    e %= 100;
+    ++p;
+  }
+  std::memcpy(p + 2, DIGIT_PAIRS + e * 2, 2);
+  return p + 4;
+}
+
 // Where the fast way's first test sends a value: zeros, subnormals, powers of two, magnitudes
 // from 2^21 on, and (for JSON) infinities and NaNs.
 template <bool JSON>
@@ -443,33 +483,7 @@ char* writeShortestFloat(char* p, float v) {
   const int point = exponent.point - static_cast<int>(shortBy); // digits before the point
   *p = '-';
   p += bits >> 31;
-  if (static_cast<unsigned>(point - 1) < 8 && point <= more) {
-    // The point among the digits, the common case. Fixed-size stores past the end.
-    p[0] = first;
-    std::memcpy(p + 1, &ascii, 8);
-    p[point] = '.';
-    const std::uint64_t after = ascii >> (8 * (point - 1));
-    std::memcpy(p + point + 1, &after, 8);
-    return p + 2 + more;
-  }
-  if (point <= 0) {
-    // "0.00ddd" while not longer than "d.ddde-04" (up to two zeros after the point, three with
-    // more than one digit), else the exponent form.
-    const int zeros = -point;
-    if (zeros <= 2 + (more != 0)) {
-      std::memcpy(p, "0.000000", 8);
-      p[2 + zeros] = first;
-      std::memcpy(p + 3 + zeros, &ascii, 8);
-      return p + 3 + zeros + more;
-    }
-    p[0] = first;
-    p[1] = '.';
-    std::memcpy(p + 2, &ascii, 8);
-    p += more == 0 ? 1 : 2 + more;
-    std::memcpy(p, "e-", 2);
-    std::memcpy(p + 2, DIGIT_PAIRS + (1 - point) * 2, 2); // |exponent| < 40
-    return p + 4;
-  }
+  if (char* end = writeNotWhole(p, first, ascii, more, point)) return end;
   return writeShortest(p - (bits >> 31), v); // a whole number
 }
 
@@ -550,39 +564,9 @@ char* writeShortestDouble(char* p, double v) {
   const int point = k + 17 - static_cast<int>(shortBy); // digits before the point
   *p = '-';
   p += bits >> 63;
-  if (static_cast<unsigned>(point - 1) < 16 && point <= more) {
-    // The digits after the point as a 128-bit number, shifted into place.
-    p[0] = lead;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 1), ascii);
-    p[point] = '.';
-    const uint128 text = static_cast<std::uint64_t>(_mm_cvtsi128_si64(ascii)) |
-                         static_cast<uint128>(static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(ascii, ascii)))) << 64;
-    const uint128 after = text >> (8 * (point - 1));
-    std::memcpy(p + point + 1, &after, 16);
-    return p + 2 + more;
-  }
-  if (point <= 0) {
-    const int zerosAfterPoint = -point;
-    if (zerosAfterPoint <= 2 + (more != 0)) {
-      std::memcpy(p, "0.000000", 8);
-      p[2 + zerosAfterPoint] = lead;
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 3 + zerosAfterPoint), ascii);
-      return p + 3 + zerosAfterPoint + more;
-    }
-    p[0] = lead;
-    p[1] = '.';
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 2), ascii);
-    p += more == 0 ? 1 : 2 + more;
-    std::memcpy(p, "e-", 2);
-    int e = 1 - point;
-    if (e >= 100) {
-      p[2] = static_cast<char>('0' + e / 100);
-      e %= 100;
-      ++p;
-    }
-    std::memcpy(p + 2, DIGIT_PAIRS + e * 2, 2);
-    return p + 4;
-  }
+  const uint128 text = static_cast<std::uint64_t>(_mm_cvtsi128_si64(ascii)) |
+                       static_cast<uint128>(static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(ascii, ascii)))) << 64;
+  if (char* end = writeNotWhole(p, lead, text, more, point)) return end;
   return writeShortestDoubleGenerally(p - (bits >> 63), v);
 }
 
