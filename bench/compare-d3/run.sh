@@ -7,7 +7,10 @@
 #                           [--tree FILE] [--min-angle RADIANS] [--cpus LIST] [--dir FOLDER]
 #
 # --min-angle is handed to petalon (0 draws every sector, as the d3 pipeline does); --cpus runs
-# every measured command under `taskset -c LIST` (e.g. 0,1 for two cores).
+# every measured command under `taskset -c LIST` (e.g. 0,1 for two cores). The JSON run comes
+# right after d3's, whose freed memory a virtual machine's host may take back: its read then
+# pays for fresh pages (0.2 -> 0.5 s at 10^6 nodes here). Set the outputs side by side with
+# phases.py --output svg,json.
 #
 # Needs node/npm (the d3 packages are installed with `npm ci` from the lockfile beside this
 # script into a scratch folder), python3 and /usr/bin/time. PEER points at the folder holding
