@@ -380,7 +380,9 @@ TEST(Run, LabelPathsNoPropertyKeepsAreLeftOut) {
       const NodeDrawing got = drawingOf(g.get(), node(n)), want = drawingOf(plain.get(), node(n));
       EXPECT_EQ(got.polygon, want.polygon) << n;
       EXPECT_EQ(got.position, want.position) << n;
-      if (sizesKept) EXPECT_EQ(got.labelSizes, want.labelSizes) << n;
+      if (sizesKept) {
+        EXPECT_EQ(got.labelSizes, want.labelSizes) << n;
+      }
     }
   }
 }
