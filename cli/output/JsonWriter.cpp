@@ -149,17 +149,13 @@ public:
   JsonDuringLayout(std::ostream& out, const InputTree& tree)
       : tree(tree), ob(out), parents(std::async(std::launch::async, [&graph = *tree.graph] { return ParentTable(graph); })) {}
 
-  // False when the output takes no writes at offsets: nothing was written or registered then.
+  // False when the output takes no writes at offsets: nothing was written or registered then
+  // (the opening goes with the first chunk, for a stream may hold what it was given).
   bool start(unsigned threads) {
-    ob << OPENING;
-    const std::size_t count = tree.graph->numberOfNodes();
-    chunks = StreamedChunks::start(count, STREAMED_CHUNK_NODES, threads, [this](std::size_t begin, std::size_t end, OutputBuffer& into) {
+    chunks = StreamedChunks::start(nodeCount, STREAMED_CHUNK_NODES, threads, [this](std::size_t begin, std::size_t end, OutputBuffer& into) {
       format(begin, end, into);
     }, ob);
-    if (!chunks) {
-      ob.clear();
-      return false;
-    }
+    if (!chunks) return false;
     staged.emplace(*tree.graph, STREAMED_CHUNK_NODES, [this](std::size_t nodes) { chunks->ready(nodes); });
     return true;
   }
@@ -167,12 +163,14 @@ public:
   void finish() override {
     staged->completeAll();
     chunks->finish();
+    if (nodeCount == 0) ob << OPENING;
     ob << CLOSING;
     ob.flush();
   }
 
 private:
   void format(std::size_t begin, std::size_t end, OutputBuffer& into) {
+    if (begin == 0) into << OPENING;
     std::string name;
     for (std::size_t i = begin; i < end; ++i) {
       const StagedLayout::NodeValues v = staged->values(static_cast<std::uint32_t>(i));
@@ -183,6 +181,7 @@ private:
   }
 
   const InputTree& tree;
+  const std::size_t nodeCount = tree.graph->numberOfNodes();
   OutputBuffer ob;
   std::shared_future<ParentTable> parents;
   std::optional<StagedLayout> staged;

@@ -284,6 +284,14 @@ TEST_F(CommandTest, StreamDestinationsWithoutAnExtensionGetTheSvg) {
   reader.join();
   EXPECT_EQ(toFifo.status, 0) << toFifo.err;
   EXPECT_NE(received.find("<svg"), std::string::npos);
+  // A file's JSON is made while the layout runs; a stream's, which takes no writes at offsets,
+  // after it: the same text.
+  std::thread jsonReader([&] { received = slurp(fifo); });
+  Outcome jsonToFifo = run({json, "--format", "json", "-o", fifo.string()});
+  jsonReader.join();
+  EXPECT_EQ(jsonToFifo.status, 0) << jsonToFifo.err;
+  ASSERT_EQ(run({json, "-o", (dir / "t-out.json").string()}).status, 0);
+  EXPECT_EQ(received, slurp(dir / "t-out.json"));
   // A regular file still needs a name that tells its format.
   EXPECT_EQ(run({json, "-o", (dir / "picture").string()}).status, 2);
 }

@@ -157,12 +157,13 @@ TEST(ThreadedWriters, TextIsTheSameThroughAFileAtOffsetsAndThroughAPipe) {
 }
 
 // A file in memory that takes writes at offsets, and refuses those reaching past `limit` as a
-// full disk would.
+// full disk would; or, as a stream buffer that offers offsets but cannot take them now (a pipe's),
+// only writes in order.
 class MemoryFile : public std::streambuf, public PositionalWrites {
 public:
-  explicit MemoryFile(std::size_t limit = SIZE_MAX) : limit(limit) {}
+  explicit MemoryFile(std::size_t limit = SIZE_MAX, bool inOrderOnly = false) : limit(limit), inOrderOnly(inOrderOnly) {}
 
-  std::int64_t beginPositional() override { return static_cast<std::int64_t>(text.size()); }
+  std::int64_t beginPositional() override { return inOrderOnly ? -1 : static_cast<std::int64_t>(text.size()); }
   int writeAt(const char* p, std::size_t n, std::int64_t offset) override {
     std::lock_guard lock(mutex);
     const auto at = static_cast<std::size_t>(offset);
@@ -191,6 +192,7 @@ protected:
 private:
   std::mutex mutex;
   std::size_t limit;
+  bool inOrderOnly;
 };
 
 std::string numbers(std::size_t begin, std::size_t end) {
@@ -338,10 +340,18 @@ TEST(JsonDuringLayout, IsTheJsonWrittenAfterTheLayout) {
   runLayout(tree, false, PETALON_PLUGIN_PATH);
   output->finish();
   EXPECT_EQ(file.text, textOf(writeJson, laidOut, 1));
-  // One thread, or an output that takes no writes at offsets: written after the layout instead.
+  // One thread, or an output that takes no writes at offsets: written after the layout instead,
+  // with nothing written before.
   std::ostringstream inOrder;
   EXPECT_FALSE(startJsonDuringLayout(inOrder, tree, 4));
   EXPECT_FALSE(startJsonDuringLayout(stream, tree, 1));
+  MemoryFile pipe(SIZE_MAX, true);
+  std::ostream piped(&pipe);
+  InputTree again = faulty();
+  EXPECT_FALSE(startJsonDuringLayout(piped, again, 4));
+  runLayout(again, false, PETALON_PLUGIN_PATH);
+  writeJson(piped, again, 4);
+  EXPECT_EQ(pipe.text, textOf(writeJson, laidOut, 1));
 }
 
 TEST(JsonDuringLayout, AFailedWriteOrAnAbandonedLayoutFailsTheOutput) {
