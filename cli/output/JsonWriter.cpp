@@ -23,8 +23,6 @@ namespace petalon {
 
 namespace {
 
-void putLiteral(OutputBuffer& ob, const char* s) { ob << std::string_view(s); }
-
 // [x, y, z] from the three floats of a point or size, each the shortest form of the float. The
 // layout is flat: a third of all the numbers are a point's z of exactly 0 (not -0), spelt here.
 char* putTriple(char* p, const vlm::Vector<float, 3u, double>& v) {
@@ -42,19 +40,19 @@ char* putTriple(char* p, const vlm::Vector<float, 3u, double>& v) {
   return p;
 }
 
-void putPoints(OutputBuffer& ob, std::span<const vlm::Coord> points) {
-  char* p = ob.reserve(2 + points.size() * (3 * MAX_NUMBER_CHARS + 5));
+constexpr std::size_t TRIPLE_CHARS = 3 * MAX_NUMBER_CHARS + 5; // with the comma before it
+
+char* putPoints(char* p, std::span<const vlm::Coord> points) {
   *p++ = '[';
   for (std::size_t i = 0; i < points.size(); ++i) {
     if (i) *p++ = ',';
     p = putTriple(p, points[i]);
   }
   *p++ = ']';
-  ob.commit(p);
+  return p;
 }
 
-void putNumbers(OutputBuffer& ob, std::span<const double> values) {
-  char* p = ob.reserve(2 + values.size() * (MAX_NUMBER_CHARS + 1));
+char* putNumbers(char* p, std::span<const double> values) {
   *p++ = '[';
   // Label sizes along an arc are all one value: format it once.
   const char* last = nullptr;
@@ -72,7 +70,7 @@ void putNumbers(OutputBuffer& ob, std::span<const double> values) {
     lastLength = static_cast<std::size_t>(p - last);
   }
   *p++ = ']';
-  ob.commit(p);
+  return p;
 }
 
 // One node's values from the layout; a null value is a property the graph does not have.
@@ -91,43 +89,30 @@ constexpr std::size_t CHUNK_NODES = 256;
 // and waking it costs the layout's thread a few microseconds (256 nodes a chunk cost it 30 ms).
 constexpr std::size_t STREAMED_CHUNK_NODES = 1024;
 
-// The record of the node at `index` in node order (name is the caller's scratch).
+// The record of the node at `index` in node order (escaped is the caller's scratch), in room
+// reserved once: its keys, five numbers, the name and the arrays at their longest.
 void putRecord(OutputBuffer& ob, std::size_t index, vlm::node n, const InputTree& tree, const ParentTable& parents,
-               const NodeLayout& layout, std::string& name) {
-  putLiteral(ob, index == 0 ? "\n{\"id\":" : ",\n{\"id\":");
-  char* p = ob.reserve(3 * MAX_NUMBER_CHARS + 64);
+               const NodeLayout& layout, std::string& escaped) {
+  escaped.clear();
+  if (tree.names) appendJsonEscaped(escaped, tree.names->getNodeValue(n));
+  const std::size_t room = escaped.size() + 5 * MAX_NUMBER_CHARS + 200 +
+                           (layout.polygon.size() + layout.labelPath.size() + 2) * TRIPLE_CHARS +
+                           layout.labelSizes.size() * (MAX_NUMBER_CHARS + 1);
+  char* p = ob.reserve(room);
+  p = put(p, index == 0 ? "\n{\"id\":" : ",\n{\"id\":");
   p = formatUnsigned(p, n.id);
-  ob.commit(p);
-
-  putLiteral(ob, ",\"name\":\"");
-  name.clear();
-  if (tree.names) appendJsonEscaped(name, tree.names->getNodeValue(n));
-  ob << std::string_view(name);
-
-  p = ob.reserve(3 * MAX_NUMBER_CHARS + 64);
+  p = put(p, ",\"name\":\"");
+  p = put(p, escaped);
   p = put(p, "\",\"parent\":");
   const std::uint32_t parent = parents.parent(n.id);
-  if (parent == ParentTable::NONE) {
-    p = put(p, "null");
-  } else {
-    p = formatUnsigned(p, parent);
-  }
+  p = parent == ParentTable::NONE ? put(p, "null") : formatUnsigned(p, parent);
   p = put(p, ",\"depth\":");
   p = formatUnsigned(p, parents.depth(n.id));
   p = put(p, ",\"weight\":");
-  if (tree.weights) {
-    p = formatJsonNumber(p, tree.weights->getNodeValue(n));
-  } else {
-    p = put(p, "null");
-  }
-  ob.commit(put(p, ",\"polygon\":"));
-  putPoints(ob, layout.polygon);
-  putLiteral(ob, ",\"labelPath\":");
-  putPoints(ob, layout.labelPath);
-  putLiteral(ob, ",\"labelSizes\":");
-  putNumbers(ob, layout.labelSizes);
-
-  p = ob.reserve(8 * MAX_NUMBER_CHARS + 64);
+  p = tree.weights ? formatJsonNumber(p, tree.weights->getNodeValue(n)) : put(p, "null");
+  p = putPoints(put(p, ",\"polygon\":"), layout.polygon);
+  p = putPoints(put(p, ",\"labelPath\":"), layout.labelPath);
+  p = putNumbers(put(p, ",\"labelSizes\":"), layout.labelSizes);
   p = put(p, ",\"position\":");
   p = layout.position ? putTriple(p, *layout.position) : put(p, "null");
   p = put(p, ",\"size\":");
