@@ -1,5 +1,6 @@
 #include "cli/PluginRunner.h"
 #include "cli/InputTotals.h"
+#include "cli/OwnProperty.h"
 #include "cli/UnkeptProperty.h"
 #include "cli/input/InputError.h"
 #include "cli/input/QuotedText.h"
@@ -59,11 +60,12 @@ void runLayout(InputTree& tree, bool equalThickness, const std::string& modulePa
 
   if (kept == LayoutKept::Polygons) {
     vlm::Graph& graph = *tree.graph;
-    registerUnkeptProperty<vlm::CoordVectorProperty>(graph, view::labelPaths);
-    registerUnkeptProperty<vlm::DoubleVectorProperty>(graph, view::labelPathsSize);
-    registerUnkeptProperty<vlm::LayoutProperty>(graph, view::layout);
-    registerUnkeptProperty<vlm::SizeProperty>(graph, view::size);
-    registerUnkeptProperty<vlm::IntegerProperty>(graph, view::shape);
+    // A name already taken keeps its property, which keeps what is written to it.
+    registerOwnProperty<UnkeptProperty<vlm::CoordVectorProperty>>(graph, view::labelPaths);
+    registerOwnProperty<UnkeptProperty<vlm::DoubleVectorProperty>>(graph, view::labelPathsSize);
+    registerOwnProperty<UnkeptProperty<vlm::LayoutProperty>>(graph, view::layout);
+    registerOwnProperty<UnkeptProperty<vlm::SizeProperty>>(graph, view::size);
+    registerOwnProperty<UnkeptProperty<vlm::IntegerProperty>>(graph, view::shape);
   }
 
   vlm::DataSet parameters;

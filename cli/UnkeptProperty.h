@@ -1,6 +1,5 @@
 #pragma once
 
-#include <memory>
 #include <string>
 
 #include "host/Graph.h"
@@ -24,14 +23,5 @@ public:
   // The layout may leave out what only such properties would keep (the label paths).
   bool declaresUnkeptWrites() const override { return true; }
 };
-
-// Registers an UnkeptProperty<P> on the graph under that name; false when the name is taken.
-template <typename P>
-bool registerUnkeptProperty(vlm::Graph& graph, const std::string& name) {
-  auto property = std::make_unique<UnkeptProperty<P>>(&graph, name);
-  if (!graph.registerLocalProperty(name, property.get())) return false;
-  property.release(); // the graph owns it now
-  return true;
-}
 
 } // namespace petalon

@@ -129,10 +129,7 @@ constexpr std::string_view OPENING = "{\"nodes\": [", CLOSING = "\n]}\n";
 // offsets while the layout goes on.
 class JsonDuringLayout final : public OutputDuringLayout {
 public:
-  // The parents are found while the layout starts (nothing is complete before it has summed the
-  // weights), on a thread of their own rather than the layout's.
-  JsonDuringLayout(std::ostream& out, const InputTree& tree)
-      : tree(tree), ob(out), parents(std::async(std::launch::async, [&graph = *tree.graph] { return ParentTable(graph); })) {}
+  JsonDuringLayout(std::ostream& out, const InputTree& tree) : tree(tree), ob(out) {}
 
   // False when the output takes no writes at offsets: nothing was written or registered then
   // (the opening goes with the first chunk, for a stream may hold what it was given).
@@ -141,6 +138,9 @@ public:
       format(begin, end, into);
     }, ob);
     if (!chunks) return false;
+    // The parents are found while the layout starts (nothing is complete before it has summed
+    // the weights), on a thread of their own rather than the layout's.
+    parents = std::async(std::launch::async, [&graph = *tree.graph] { return ParentTable(graph); });
     staged.emplace(*tree.graph, STREAMED_CHUNK_NODES, [this](std::size_t nodes) { chunks->ready(nodes); });
     return true;
   }
@@ -168,7 +168,7 @@ private:
   const InputTree& tree;
   const std::size_t nodeCount = tree.graph->numberOfNodes();
   OutputBuffer ob;
-  std::shared_future<ParentTable> parents;
+  std::shared_future<ParentTable> parents; // read by the threads, which wait for it
   std::optional<StagedLayout> staged;
   std::unique_ptr<StreamedChunks> chunks; // stopped first: its threads read the others
 };

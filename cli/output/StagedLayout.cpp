@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "cli/OwnProperty.h"
 #include "host/CoordVectorProperty.h"
 #include "host/DoubleVectorProperty.h"
 #include "host/IntegerProperty.h"
@@ -24,7 +25,7 @@ constexpr unsigned bit(Field f) { return 1u << static_cast<unsigned>(f); }
 template <typename P, Field F>
 class StagedProperty final : public P {
 public:
-  StagedProperty(vlm::Graph* graph, const char* name, StagedLayout* staged) : P(graph, name), staged(staged) {}
+  StagedProperty(vlm::Graph* graph, const std::string& name, StagedLayout* staged) : P(graph, name), staged(staged) {}
   void setNodeValue(const vlm::node n, const typename P::NodeValue& v) override {
     if (!staged) throw std::logic_error(std::string("the layout wrote ") + this->getName() + " after its output was made");
     staged->stage<F>(n, v);
@@ -49,10 +50,8 @@ using StagedShapes = StagedProperty<vlm::IntegerProperty, Field::Shape>;
 
 template <typename P>
 P* registered(vlm::Graph& graph, const char* name, StagedLayout* staged) {
-  auto property = std::make_unique<P>(&graph, name, staged);
-  if (!graph.registerLocalProperty(name, property.get()))
-    throw std::logic_error(std::string("the property ") + name + " is taken: the layout cannot be staged");
-  return property.release(); // the graph owns it now
+  if (P* property = registerOwnProperty<P>(graph, name, staged)) return property;
+  throw std::logic_error(std::string("the property ") + name + " is taken: the layout cannot be staged");
 }
 
 } // namespace
@@ -207,7 +206,6 @@ void StagedLayout::completeAll() {
       if (written != ALL_FIELDS) stageDefaults(static_cast<std::uint32_t>(id), written);
     }
   }
-  if (nodeCount == 0) ready(0);
 }
 
 } // namespace petalon

@@ -4,10 +4,12 @@
 #include <bit>
 #include <charconv>
 #include <cstring>
+#include <initializer_list>
 #include <cmath>
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "cli/output/NumberFormat.h"
 #include "cli/output/ParentTable.h"
@@ -294,13 +296,17 @@ TEST(TextEscape, TsvQuotesOnlyWhatNeedsItAndGuardsFormulas) {
   EXPECT_EQ(countCharacters("caf\xC3\xA9\xF0\x9F\x8C\xBB\x80z"), 7u);
 }
 
+// A graph of `nodes` nodes with the edges made in the order given.
+std::unique_ptr<vlm::Graph> graphWithEdges(unsigned nodes, std::initializer_list<std::pair<unsigned, unsigned>> edges) {
+  std::unique_ptr<vlm::Graph> g(vlm::newGraph());
+  for (unsigned i = 0; i < nodes; ++i) g->addNode();
+  for (const auto& [from, to] : edges) g->addEdge(vlm::node(from), vlm::node(to));
+  return g;
+}
+
 TEST(TreeIndex, ChildrenFollowEdgeOrderAndDeepChainsNeedNoRecursion) {
   // Children created out of id order: 0 -> 3, then 0 -> 1, 1 -> 2.
-  std::unique_ptr<vlm::Graph> g(vlm::newGraph());
-  const vlm::node n0 = g->addNode(), n1 = g->addNode(), n2 = g->addNode(), n3 = g->addNode();
-  g->addEdge(n0, n3);
-  g->addEdge(n0, n1);
-  g->addEdge(n1, n2);
+  const std::unique_ptr<vlm::Graph> g = graphWithEdges(4, {{0, 3}, {0, 1}, {1, 2}});
   const TreeIndex index(*g);
   EXPECT_EQ(index.root(), 0u);
   EXPECT_EQ(std::vector<std::uint32_t>(index.children(0).begin(), index.children(0).end()), (std::vector<std::uint32_t>{3, 1}));
@@ -310,11 +316,7 @@ TEST(TreeIndex, ChildrenFollowEdgeOrderAndDeepChainsNeedNoRecursion) {
   EXPECT_EQ(index.depth(2), 2u);
 
   // Each node's edge made with it, as the readers make them: 0 -> 1, 0 -> 2, 1 -> 3.
-  std::unique_ptr<vlm::Graph> made(vlm::newGraph());
-  const vlm::node m0 = made->addNode(), m1 = made->addNode(), m2 = made->addNode(), m3 = made->addNode();
-  made->addEdge(m0, m1);
-  made->addEdge(m0, m2);
-  made->addEdge(m1, m3);
+  const std::unique_ptr<vlm::Graph> made = graphWithEdges(4, {{0, 1}, {0, 2}, {1, 3}});
   const TreeIndex inOrder(*made);
   EXPECT_EQ(std::vector<std::uint32_t>(inOrder.children(0).begin(), inOrder.children(0).end()), (std::vector<std::uint32_t>{1, 2}));
   EXPECT_EQ(inOrder.preorder(), (std::vector<std::uint32_t>{0, 1, 3, 2}));
