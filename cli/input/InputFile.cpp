@@ -59,11 +59,12 @@ InputText readWholeInput(const std::string& path, const std::string& source, con
     if (r < 0) throw InputError(source + ": cannot read: " + std::strerror(errno));
     if (r == 0) break;
     got += static_cast<std::size_t>(r);
+    // Counted as held at once, so that growing the block for the next read keeps them.
+    data.setSize(got);
     if (got > maxBytes) tooLarge(source, maxBytes);
   }
   data.reserve(got + padding);
   std::memset(data.data() + got, 0, padding); // read ahead by parsers: never left undefined
-  data.setSize(got);
   return data;
 }
 

@@ -9,10 +9,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -57,8 +60,35 @@ protected:
     return spawn(std::move(args), stdinFile);
   }
 
-  // Runs args[0] (a path) with the rest as its arguments.
-  Outcome spawn(std::vector<std::string> args, const fs::path& stdinFile = {}) {
+  // Runs petalon with its standard input a real pipe, which another thread fills with `content`:
+  // all at once, or in pieces of `piece` bytes with `pause` between them (a slow producer).
+  Outcome runFedByPipe(std::vector<std::string> args, const std::string& content, std::size_t piece = 0,
+                       std::chrono::milliseconds pause = {}) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return {};
+    // A reader that stops early must not kill the test with SIGPIPE.
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    std::thread writer([&, in = ends[1]] {
+      const std::size_t step = piece ? piece : content.size();
+      for (std::size_t at = 0; at < content.size();) {
+        const ssize_t w = ::write(in, content.data() + at, std::min(step, content.size() - at));
+        if (w <= 0) break;
+        at += static_cast<std::size_t>(w);
+        if (pause.count()) std::this_thread::sleep_for(pause);
+      }
+      ::close(in);
+    });
+    args.insert(args.begin(), PETALON_EXE);
+    Outcome o = spawn(std::move(args), {}, ends[0]);
+    ::close(ends[0]);
+    writer.join();
+    std::signal(SIGPIPE, previous);
+    return o;
+  }
+
+  // Runs args[0] (a path) with the rest as its arguments; standard input is stdinFile, or the
+  // descriptor stdinFd when one is given, or /dev/null.
+  Outcome spawn(std::vector<std::string> args, const fs::path& stdinFile = {}, int stdinFd = -1) {
     const std::string program = args.front();
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -66,7 +96,10 @@ protected:
     const fs::path outPath = dir / ".stdout", errPath = dir / ".stderr";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, stdinFile.empty() ? "/dev/null" : stdinFile.c_str(), O_RDONLY, 0);
+    if (stdinFd >= 0)
+      posix_spawn_file_actions_adddup2(&actions, stdinFd, 0);
+    else
+      posix_spawn_file_actions_addopen(&actions, 0, stdinFile.empty() ? "/dev/null" : stdinFile.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid;
