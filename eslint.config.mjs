@@ -6,7 +6,7 @@ import globals from "globals";
 export default [
   { ignores: ["build*/**", "node_modules/**"] },
   {
-    files: ["cli/output/explorer/**/*.js"],
+    files: ["engine/explorer/**/*.js"],
     ...js.configs.recommended,
     languageOptions: { ecmaVersion: 2022, sourceType: "script", globals: { ...globals.browser, module: "readonly" } },
   },
@@ -21,7 +21,7 @@ export default [
     languageOptions: { ecmaVersion: 2022, sourceType: "module", globals: { ...globals.node, ...globals.browser } },
   },
   {
-    files: ["cli/output/explorer/**/*.css"],
+    files: ["engine/explorer/**/*.css"],
     plugins: { css },
     language: "css/css",
     ...css.configs.recommended,

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "cli/output/ExplorerAssets.h" // generated from cli/output/explorer/ by the build
+#include "cli/output/ExplorerAssets.h" // generated from engine/explorer/ by the build
 #include "cli/output/NumberFormat.h"
 #include "cli/output/OrderedChunks.h"
 #include "cli/output/OutputBuffer.h"
@@ -66,7 +66,7 @@ void appendBase64(OutputBuffer& ob, std::string_view bytes, unsigned threads) {
   formatInOrder((bytes.size() + PIECE - 1) / PIECE, 1, threads, encode, ob);
 }
 
-// A name as one line of the page's name text (see cli/output/explorer/data.js): nothing in it
+// A name as one line of the page's name text (see engine/explorer/data.js): nothing in it
 // may end the line or the script element.
 void appendNameLine(std::string& out, std::string_view name) {
   for (char c : name) {

@@ -16,7 +16,7 @@ struct HtmlOptions {
 };
 
 // Writes the explorer: one self-contained HTML page that draws the laid-out tree on a canvas and
-// zooms through it (its script and style, from cli/output/explorer/, are built into the command).
+// zooms through it (its script and style, from engine/explorer/, are built into the command).
 // The tree is embedded compactly: child counts, colours and leaf weights in one base64 block,
 // the names in one text; the page derives angles from the weights by the layout's arithmetic.
 void writeHtml(std::ostream& out, const InputTree& tree, const HtmlOptions& options);

@@ -3,7 +3,7 @@
 "use strict";
 const test = require("node:test");
 const assert = require("node:assert/strict");
-const G = require("../../../cli/output/explorer/geometry.js");
+const G = require("../../../engine/explorer/geometry.js");
 
 const PI = Math.PI;
 const close = (a, b, eps = 1e-9) => assert.ok(Math.abs(a - b) <= eps, `${a} is not ${b}`);

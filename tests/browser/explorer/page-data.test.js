@@ -8,7 +8,7 @@ const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
 const { execFileSync } = require("node:child_process");
-const D = require("../../../cli/output/explorer/data.js");
+const D = require("../../../engine/explorer/data.js");
 
 const petalon = process.env.PETALON;
 const work = process.env.WORK_DIR;
