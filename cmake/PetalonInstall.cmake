@@ -41,3 +41,5 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/PetalonConfigVersion.cmak
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/PetalonConfig.cmake ${PROJECT_BINARY_DIR}/PetalonConfigVersion.cmake
   DESTINATION ${PETALON_CMAKE_DIR})
+
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
