@@ -122,18 +122,17 @@
 
   // ---- drawing -------------------------------------------------------------------------------
 
-  const charWidths = new Map();
-  ctx.font = "100px " + FONT_FAMILY;
+  // Widths of whole strings at a font size of 1, as the canvas shapes them (kerning, joining,
+  // ligatures, the fallback fonts): a sum of character widths misjudges every script that joins.
+  const widths = new Map();
   function measure(text) {
-    let w = 0;
-    for (const ch of text) {
-      let cw = charWidths.get(ch);
-      if (cw === undefined) {
-        ctx.font = "100px " + FONT_FAMILY;
-        cw = ctx.measureText(ch).width / 100;
-        charWidths.set(ch, cw);
-      }
-      w += cw;
+    let w = widths.get(text);
+    if (w === undefined) {
+      const font = ctx.font;
+      ctx.font = "100px " + FONT_FAMILY;
+      w = ctx.measureText(text).width / 100;
+      ctx.font = font;
+      widths.set(text, w);
     }
     return w;
   }
@@ -501,13 +500,19 @@
     ctx.fillText(fit.text, 0, 0);
   }
 
-  // Text along the circle of radius r centred on angle, one glyph at a time, kept upright.
+  // Text along the circle of radius r centred on angle, one character (grapheme) at a time,
+  // kept upright; the characters' widths are scaled to the whole text's, so that it takes the
+  // room it was fitted to.
   function arcText(text, size, r, angle, cx, cy) {
     const total = measure(text) * size;
     const reversed = G.arcReversed(angle);
+    const chars = G.graphemes(text);
+    let sum = 0;
+    for (const ch of chars) sum += measure(ch);
+    const stretch = sum > 0 ? total / sum : 0;
     let offset = 0;
-    for (const ch of text) {
-      const cw = measure(ch) * size;
+    for (const ch of chars) {
+      const cw = measure(ch) * stretch;
       const along = (offset + cw / 2 - total / 2) / r;
       offset += cw;
       const theta = reversed ? angle - along : angle + along;

@@ -15,6 +15,13 @@ const PetalonGeometry = (() => {
   // A sector whose outer arc is shorter than this (output pixels) is not drawn, nor anything below it.
   const MIN_ARC_PX = 0.25;
   const ELLIPSIS = "\u2026";
+  // Characters as a reader sees them (extended grapheme clusters): a cut never strands an
+  // accent or splits an emoji sequence or a flag.
+  const GRAPHEMES = new Intl.Segmenter(undefined, { granularity: "grapheme" });
+
+  function graphemes(text) {
+    return Array.from(GRAPHEMES.segment(text), (s) => s.segment);
+  }
 
   function areaOf(radius) {
     return PI * radius * radius;
@@ -145,15 +152,15 @@ const PetalonGeometry = (() => {
 
   // The label policy in output pixels. measure(text) is the text's width at a font size of 1.
   // Returns { text, size } or null: the name at maxFont if it fits, else smaller down to
-  // minFont, else shortened with an ellipsis at minFont; null when fewer than three characters
-  // and the ellipsis fit (or less than minFont fits across).
+  // minFont, else shortened with an ellipsis at minFont after whole characters (graphemes);
+  // null when fewer than three characters and the ellipsis fit (or less than minFont fits across).
   function fitLabel(name, lengthPx, maxFont, minFont, measure) {
     if (!name || !(maxFont >= minFont) || !(lengthPx > 0)) return null;
     const width = measure(name);
     if (!(width > 0)) return null;
     const fitting = lengthPx / width;
     if (fitting >= minFont) return { text: name, size: Math.min(maxFont, fitting) };
-    const chars = Array.from(name);
+    const chars = graphemes(name);
     let lo = 0;
     let hi = chars.length - 1; // the whole name does not fit
     while (lo < hi) {
@@ -266,6 +273,7 @@ const PetalonGeometry = (() => {
     TWO_PI,
     MIN_ARC_PX,
     ELLIPSIS,
+    graphemes,
     ringRadii,
     angleMap,
     mixMaps,

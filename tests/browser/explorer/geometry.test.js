@@ -114,6 +114,13 @@ test("labels: full size, then smaller to the floor, then an ellipsis, then nothi
     ["ab", 8, 16, "ab", 8],
     ["x", 100, 6, null, 0], // no room across for the floor
     ["", 100, 16, null, 0],
+    // Cuts after whole characters as a reader sees them; here every code point is as wide as
+    // a letter, so a cut by code points would fit one more.
+    ["Cafe\u0301 Noir", 22, 16, "Caf\u2026", 8], // not "Cafe…", its accent dropped
+    ["\u{1F44D}\u{1F3FD}".repeat(5), 32, 16, "\u{1F44D}\u{1F3FD}".repeat(3) + "\u2026", 8], // nor a thumb without its skin tone
+    ["\u{1F1EB}\u{1F1F7}\u{1F1E9}\u{1F1EA}\u{1F1EE}\u{1F1F9}\u{1F1EA}\u{1F1F8}\u{1F1EB}\u{1F1EE}", 32, 16,
+      "\u{1F1EB}\u{1F1F7}\u{1F1E9}\u{1F1EA}\u{1F1EE}\u{1F1F9}\u2026", 8], // nor half a flag
+    ["e\u0301e\u0301e\u0301e\u0301e\u0301", 20, 16, null, 0], // two characters (four code points) are too few
   ];
   for (const [name, room, maxFont, text, size] of cases) {
     const fit = G.fitLabel(name, room, maxFont, 8, measure);
