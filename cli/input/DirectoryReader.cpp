@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/input/DirectoryScan.h"
+#include "cli/input/DiskUsage.h"
 #include "cli/input/InputTreeSetup.h"
 
 namespace petalon {

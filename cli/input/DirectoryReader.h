@@ -24,7 +24,4 @@ struct DirectoryOptions {
 // another reason than a refused permission makes the tree incomplete (InputTree::incomplete).
 InputTree readDirectoryTree(const std::string& path, const DirectoryOptions& options, std::ostream& warnings);
 
-// The name of the leaf that stands for a folder's own blocks.
-inline constexpr const char* OWN_BLOCKS_NAME = ".";
-
 } // namespace petalon

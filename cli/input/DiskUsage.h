@@ -18,6 +18,10 @@ namespace petalon {
 
 struct DiskFolder;
 
+// The name of the leaf that stands for a folder's own blocks, in the tree a scan or an export
+// is read into.
+inline constexpr const char* OWN_BLOCKS_NAME = ".";
+
 enum class EntryKind : std::uint8_t { File, Folder, Symlink, Other };
 
 // What could not be read about an entry; error holds the errno.

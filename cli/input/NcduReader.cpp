@@ -5,7 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "cli/input/DirectoryReader.h"
+#include "cli/input/DiskUsage.h"
 #include "cli/input/InputError.h"
 #include "cli/input/InputTreeSetup.h"
 #include "cli/input/JsonLocator.h"

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/input/DirectoryReader.h"
 #include "cli/input/DiskUsage.h"
 #include "cli/output/NumberFormat.h"
 #include "cli/output/OutputBuffer.h"
