@@ -6,16 +6,16 @@
 #include <iostream>
 
 #include "cli/Options.h"
-#include "cli/input/CsvReader.h"
-#include "cli/input/DirectoryReader.h"
-#include "cli/input/JsonReader.h"
-#include "cli/output/HtmlWriter.h"
-#include "cli/output/CairoWriter.h"
-#include "cli/output/JsonWriter.h"
-#include "cli/output/NcduWriter.h"
-#include "cli/output/OrderedChunks.h"
-#include "cli/output/SvgWriter.h"
-#include "cli/output/TsvWriter.h"
+#include "engine/input/CsvReader.h"
+#include "engine/input/DirectoryReader.h"
+#include "engine/input/JsonReader.h"
+#include "engine/output/HtmlWriter.h"
+#include "engine/output/CairoWriter.h"
+#include "engine/output/JsonWriter.h"
+#include "engine/output/NcduWriter.h"
+#include "engine/io/OrderedChunks.h"
+#include "engine/output/SvgWriter.h"
+#include "engine/output/TsvWriter.h"
 
 namespace petalon {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "cli/InputTree.h"
-#include "cli/output/OutputDuringLayout.h"
+#include "engine/tree/InputTree.h"
+#include "engine/output/OutputDuringLayout.h"
 
 namespace petalon {
 

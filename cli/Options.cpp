@@ -11,7 +11,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "cli/input/InputError.h"
+#include "engine/io/InputError.h"
 
 namespace petalon {
 

@@ -5,10 +5,10 @@
 
 #include "cli/ExitStatus.h"
 #include "cli/Formats.h"
-#include "cli/input/DirectoryReader.h"
-#include "cli/input/InputFile.h"
-#include "cli/input/ReadOptions.h"
-#include "cli/output/Picture.h"
+#include "engine/input/DirectoryReader.h"
+#include "engine/io/InputFile.h"
+#include "engine/input/ReadOptions.h"
+#include "engine/picture/Picture.h"
 
 namespace petalon {
 

@@ -12,13 +12,13 @@
 
 #include "cli/ExitStatus.h"
 #include "cli/Formats.h"
-#include "cli/HugePageHeap.h"
+#include "engine/io/HugePageHeap.h"
 #include "cli/Options.h"
-#include "cli/PluginRunner.h"
-#include "cli/TerminalSafeStream.h"
-#include "cli/input/InputError.h"
-#include "cli/input/InputFile.h"
-#include "cli/output/AtomicOutput.h"
+#include "engine/pipeline/PluginRunner.h"
+#include "engine/text/TerminalSafeStream.h"
+#include "engine/io/InputError.h"
+#include "engine/io/InputFile.h"
+#include "engine/io/AtomicOutput.h"
 
 using namespace petalon;
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""Writes cli/output/ShortestNumberTables.h: the powers of ten the shortest-decimal formatter
+"""Writes engine/text/ShortestNumberTables.h: the powers of ten the shortest-decimal formatter
 multiplies by, and proves on the way that their precision is enough for every float and double.
 
-    scripts/gen-shortest-tables.py > cli/output/ShortestNumberTables.h
+    scripts/gen-shortest-tables.py > engine/text/ShortestNumberTables.h
 
 For a binary exponent q the formatter scales n * 2^q (n = 4c or 4c +- 1, 2) by 10^-k with
 k = floor(log10(2^q)) (or of 3/4 * 2^q next to a power of two): it multiplies m = n << h by

@@ -11,8 +11,8 @@
 #include <random>
 #include <vector>
 
-#include "cli/output/NumberFormat.h"
-#include "cli/output/ShortestNumber.h"
+#include "engine/text/NumberFormat.h"
+#include "engine/text/ShortestNumber.h"
 
 namespace {
 

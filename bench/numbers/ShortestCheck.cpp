@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "cli/output/ShortestNumber.h"
+#include "engine/text/ShortestNumber.h"
 
 using petalon::writeShortestFinite;
 

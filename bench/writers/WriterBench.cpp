@@ -7,13 +7,13 @@
 #include <random>
 #include <streambuf>
 
-#include "cli/output/CairoWriter.h"
-#include "cli/output/JsonWriter.h"
-#include "cli/output/ParentTable.h"
-#include "cli/PluginRunner.h"
-#include "cli/output/SvgWriter.h"
-#include "cli/output/TreeIndex.h"
-#include "cli/output/TsvWriter.h"
+#include "engine/output/CairoWriter.h"
+#include "engine/output/JsonWriter.h"
+#include "engine/tree/ParentTable.h"
+#include "engine/pipeline/PluginRunner.h"
+#include "engine/output/SvgWriter.h"
+#include "engine/tree/TreeIndex.h"
+#include "engine/output/TsvWriter.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
   const D = PetalonData;
   const TRANSITION_MS = 450;
   const MARGIN_PX = 6;
-  // The pictures' label policy (cli/output/LabelPolicy.h), in pixels of this canvas.
+  // The pictures' label policy (engine/picture/LabelPolicy.h), in pixels of this canvas.
   const ARC_FILL = 0.9;
   const ARC_FONT_SHARE = 0.4;
   const MAX_ARC_ROOM = 3.1;

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "cli/input/CsvReader.h"
-#include "cli/input/InputError.h"
+#include "engine/input/CsvReader.h"
+#include "engine/io/InputError.h"
 #include "host/Velmora.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

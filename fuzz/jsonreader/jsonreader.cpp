@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "cli/input/InputError.h"
-#include "cli/input/JsonReader.h"
+#include "engine/io/InputError.h"
+#include "engine/input/JsonReader.h"
 #include "host/Velmora.h"
 
 namespace {

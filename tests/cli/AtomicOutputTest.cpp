@@ -12,7 +12,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "cli/output/AtomicOutput.h"
+#include "engine/io/AtomicOutput.h"
 
 using namespace petalon;
 namespace fs = std::filesystem;

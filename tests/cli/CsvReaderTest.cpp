@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/input/CsvParser.h"
-#include "cli/input/CsvReader.h"
-#include "cli/input/InputError.h"
+#include "engine/input/CsvParser.h"
+#include "engine/input/CsvReader.h"
+#include "engine/io/InputError.h"
 
 using namespace petalon;
 

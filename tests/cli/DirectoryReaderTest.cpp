@@ -10,8 +10,8 @@
 #include <map>
 #include <sstream>
 
-#include "cli/input/DirectoryReader.h"
-#include "cli/input/InputError.h"
+#include "engine/input/DirectoryReader.h"
+#include "engine/io/InputError.h"
 
 using namespace petalon;
 namespace fs = std::filesystem;

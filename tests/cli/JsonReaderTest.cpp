@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/input/InputError.h"
-#include "cli/input/JsonReader.h"
+#include "engine/io/InputError.h"
+#include "engine/input/JsonReader.h"
 
 using namespace petalon;
 

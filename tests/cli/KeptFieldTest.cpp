@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/input/CsvReader.h"
-#include "cli/input/InputError.h"
-#include "cli/input/JsonReader.h"
+#include "engine/input/CsvReader.h"
+#include "engine/io/InputError.h"
+#include "engine/input/JsonReader.h"
 
 using namespace petalon;
 

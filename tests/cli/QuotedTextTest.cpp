@@ -3,8 +3,8 @@
 
 #include <sstream>
 
-#include "cli/TerminalSafeStream.h"
-#include "cli/input/QuotedText.h"
+#include "engine/text/TerminalSafeStream.h"
+#include "engine/text/QuotedText.h"
 
 using namespace petalon;
 

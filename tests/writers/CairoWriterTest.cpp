@@ -8,9 +8,9 @@
 #include <sstream>
 #include <string>
 
-#include "cli/output/CairoCanvas.h"
-#include "cli/output/CairoText.h"
-#include "cli/output/CairoWriter.h"
+#include "engine/output/CairoCanvas.h"
+#include "engine/output/CairoText.h"
+#include "engine/output/CairoWriter.h"
 #include "WriterTestSupport.h"
 
 using namespace petalon;

@@ -11,10 +11,10 @@
 #include <string>
 #include <utility>
 
-#include "cli/output/NumberFormat.h"
-#include "cli/output/ParentTable.h"
-#include "cli/output/TextEscape.h"
-#include "cli/output/TreeIndex.h"
+#include "engine/text/NumberFormat.h"
+#include "engine/tree/ParentTable.h"
+#include "engine/text/TextEscape.h"
+#include "engine/tree/TreeIndex.h"
 #include "tests/writers/WriterTestSupport.h"
 
 using namespace petalon;

@@ -7,7 +7,7 @@
 #include <set>
 #include <sstream>
 
-#include "cli/output/JsonWriter.h"
+#include "engine/output/JsonWriter.h"
 #include "tests/writers/WriterTestSupport.h"
 
 using namespace petalon;

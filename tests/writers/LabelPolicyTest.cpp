@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/output/Picture.h"
+#include "engine/picture/Picture.h"
 #include "tests/writers/WriterTestSupport.h"
 
 using namespace petalon;

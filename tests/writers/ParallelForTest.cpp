@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "cli/output/ParallelFor.h"
+#include "engine/io/ParallelFor.h"
 
 using namespace petalon;
 

@@ -4,9 +4,9 @@
 
 #include <set>
 
-#include "cli/input/InputError.h"
-#include "cli/output/LabelPolicy.h"
-#include "cli/output/SectorColours.h"
+#include "engine/io/InputError.h"
+#include "engine/picture/LabelPolicy.h"
+#include "engine/picture/SectorColours.h"
 #include "tests/writers/WriterTestSupport.h"
 
 using namespace petalon;

@@ -6,8 +6,8 @@
 #include <numbers>
 #include <random>
 
-#include "cli/output/SectorShare.h"
-#include "cli/output/TreeIndex.h"
+#include "engine/picture/SectorShare.h"
+#include "engine/tree/TreeIndex.h"
 #include "tests/writers/WriterTestSupport.h"
 
 namespace {

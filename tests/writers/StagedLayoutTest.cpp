@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "cli/output/StagedLayout.h"
+#include "engine/tree/StagedLayout.h"
 #include "host/CoordVectorProperty.h"
 #include "host/DoubleVectorProperty.h"
 #include "host/Graph.h"

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <numbers>
 
-#include "cli/output/SvgWriter.h"
+#include "engine/output/SvgWriter.h"
 #include "tests/writers/WriterTestSupport.h"
 
 using namespace petalon;

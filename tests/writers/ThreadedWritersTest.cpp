@@ -16,12 +16,12 @@
 #include <streambuf>
 #include <thread>
 
-#include "cli/output/AtomicOutput.h"
-#include "cli/output/HtmlWriter.h"
-#include "cli/output/JsonWriter.h"
-#include "cli/output/OrderedChunks.h"
-#include "cli/output/SvgWriter.h"
-#include "cli/output/TsvWriter.h"
+#include "engine/io/AtomicOutput.h"
+#include "engine/output/HtmlWriter.h"
+#include "engine/output/JsonWriter.h"
+#include "engine/io/OrderedChunks.h"
+#include "engine/output/SvgWriter.h"
+#include "engine/output/TsvWriter.h"
 #include "tests/writers/WriterTestSupport.h"
 
 using namespace petalon;

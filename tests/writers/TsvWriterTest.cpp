@@ -3,9 +3,9 @@
 
 #include <sstream>
 
-#include "cli/input/CsvParser.h"
-#include "cli/input/CsvReader.h"
-#include "cli/output/TsvWriter.h"
+#include "engine/input/CsvParser.h"
+#include "engine/input/CsvReader.h"
+#include "engine/output/TsvWriter.h"
 #include "tests/writers/WriterTestSupport.h"
 
 using namespace petalon;

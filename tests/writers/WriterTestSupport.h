@@ -9,13 +9,13 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/InputTree.h"
-#include "cli/input/InputTreeSetup.h"
-#include "cli/input/JsonReader.h"
-#include "cli/PluginRunner.h"
-#include "cli/output/Picture.h"
-#include "cli/output/SectorShare.h"
-#include "cli/output/TreeIndex.h"
+#include "engine/tree/InputTree.h"
+#include "engine/input/InputTreeSetup.h"
+#include "engine/input/JsonReader.h"
+#include "engine/pipeline/PluginRunner.h"
+#include "engine/picture/Picture.h"
+#include "engine/picture/SectorShare.h"
+#include "engine/tree/TreeIndex.h"
 #include "host/CoordVectorProperty.h"
 #include "host/DoubleVectorProperty.h"
 #include "plugin/ViewPropertyNames.h"

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "engine/tree/DiskUsage.h"
+#include "engine/input/ExcludePatterns.h"
+
+namespace petalon {
+
+struct ScanProgress {
+  std::uint64_t entries = 0;
+  std::uint64_t diskBytes = 0;
+  std::uint64_t apparentBytes = 0;
+};
+
+struct ScanOptions {
+  bool oneFileSystem = false; // do not enter folders on another file system than the root's
+  unsigned threads = 0;       // 0: as many as the cores this process may run on
+  const ExcludePatterns* exclude = nullptr;
+  // Called on the calling thread about ten times a second while the scan runs, and once at its end.
+  std::function<void(const ScanProgress&)> progress;
+};
+
+// Lists and measures every entry below path with a pool of threads, each opening folders
+// relative to a descriptor and measuring entries relative to the folder's. The result is the
+// same whatever the thread count. Symbolic links are never followed; a folder is entered once
+// even when bind mounts show it in several places; any depth is read with a bounded number of
+// descriptors. Throws InputError when path itself cannot be read as a directory.
+DiskUsage scanDirectory(const std::string& path, const ScanOptions& options);
+
+} // namespace petalon

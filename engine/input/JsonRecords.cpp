@@ -1,0 +1,141 @@
+#include "engine/input/JsonRecords.h"
+
+#include <deque>
+#include <limits>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/io/InputError.h"
+#include "engine/input/JsonLocator.h"
+#include "engine/input/JsonValues.h"
+#include "engine/text/QuotedText.h"
+#include "engine/input/TableBuilder.h"
+#include "engine/text/NumberFormat.h"
+
+namespace petalon {
+
+namespace {
+
+constexpr std::size_t WHOLE_LIST = std::numeric_limits<std::size_t>::max();
+
+class RecordsReader {
+public:
+  RecordsReader(simdjson::dom::array records, std::string_view text, const std::string& source, const ReadOptions& options,
+                bool showContent)
+      : records(records), text(text), source(source),
+        builder(
+            source, options, [this](std::size_t index) { return placeOf(index, {}); },
+            [](std::size_t index) { return "$[" + std::to_string(index) + "]"; }, showContent) {}
+
+  InputTree read() {
+    if (records.size() == 0) throw InputError(source + ": an empty list; expected one record (an object) per node");
+    // The columns: every key that a record has, in the order they first appear.
+    std::vector<std::string_view> names;
+    std::size_t index = 0;
+    for (simdjson::dom::element record : records) {
+      if (!record.is_object())
+        throw InputError(placeOf(index, {}) + ": expected an object (a record with \"id\", \"parent\", \"name\" and a weight), found " +
+                         jsonTypeName(record.type()));
+      simdjson::dom::object object;
+      if (record.get(object)) continue; // an object: checked above
+      for (auto field : object)
+        if (columnOf.emplace(field.key, static_cast<int>(names.size())).second) names.push_back(field.key);
+      ++index;
+    }
+    const TableBuilder::Columns& columns = builder.chooseColumns(names, WHOLE_LIST);
+    std::vector<simdjson::dom::element> cells(names.size());
+    std::vector<bool> present(names.size());
+    index = 0;
+    for (simdjson::dom::element element : records) {
+      std::fill(present.begin(), present.end(), false);
+      simdjson::dom::object object;
+      if (element.get(object)) continue; // every record is an object: checked above
+      for (auto field : object) {
+        const int column = columnOf[field.key];
+        cells[static_cast<std::size_t>(column)] = field.value;
+        present[static_cast<std::size_t>(column)] = !field.value.is_null();
+      }
+      const auto has = [&](int column) { return column >= 0 && present[static_cast<std::size_t>(column)]; };
+      const auto textOf = [&](int column, const char* role) -> std::string_view {
+        if (!has(column)) return {};
+        return asText(index, names[static_cast<std::size_t>(column)], cells[static_cast<std::size_t>(column)], role);
+      };
+      TableBuilder::Row row;
+      row.place = index;
+      switch (columns.scheme) {
+      case TableBuilder::Scheme::Ids:
+        row.key = textOf(columns.id, "an id");
+        row.parent = textOf(columns.parent, "an id");
+        if (row.key.empty()) builder.fail(index, "no id; expected a unique id in each record");
+        break;
+      case TableBuilder::Scheme::PathColumn:
+        row.key = textOf(columns.path, "a path");
+        if (row.key.empty()) builder.fail(index, "no path");
+        break;
+      case TableBuilder::Scheme::PathColumns:
+        row.partBegin = builder.partCount();
+        for (int column : columns.parts) builder.addPart(textOf(column, "a name"));
+        row.partCount = static_cast<std::uint32_t>(columns.parts.size());
+        break;
+      }
+      if (columns.name != columns.id) row.name = textOf(columns.name, "a name");
+      for (std::size_t slot = 0; slot < columns.weights.size(); ++slot) {
+        const int column = columns.weights[slot];
+        if (!has(column)) continue;
+        const simdjson::dom::element value = cells[static_cast<std::size_t>(column)];
+        const std::string_view key = names[static_cast<std::size_t>(column)];
+        if (!value.is_number())
+          throw InputError(placeOf(index, key) + ": expected a number, found " + jsonTypeName(value.type()));
+        row.weights[slot] = value.get_double().value_unsafe();
+      }
+      if (has(columns.kept)) {
+        const simdjson::dom::element value = cells[static_cast<std::size_t>(columns.kept)];
+        if (value.is_number()) {
+          row.keptKind = TableBuilder::Row::Kept::NUMBER;
+          row.keptNumber = value.get_double().value_unsafe();
+          row.keptText = keepText(simdjson::to_string(value));
+        } else {
+          row.keptKind = TableBuilder::Row::Kept::TEXT;
+          row.keptText = value.is_string() ? value.get_string().value_unsafe() : keepText(simdjson::minify(value));
+        }
+      }
+      builder.addRow(row);
+      ++index;
+    }
+    return builder.build();
+  }
+
+private:
+  // "file:line:column: at $[i].key"; the whole list for WHOLE_LIST.
+  std::string placeOf(std::size_t index, std::string_view key) const {
+    if (index == WHOLE_LIST) return source;
+    const auto offset = JsonLocator(text).findInArrays({index}, key);
+    return source + (offset ? ":" + lineColumn(text, *offset) : "") + ": at $[" + std::to_string(index) + "]" +
+           (key.empty() ? "" : "." + printable(key));
+  }
+
+  std::string_view keepText(std::string s) { return held.emplace_back(std::move(s)); }
+
+  // An id, a parent or a name: a string, or a number as written (ids are often numbers).
+  std::string_view asText(std::size_t index, std::string_view key, simdjson::dom::element value, const char* role) {
+    if (value.is_string()) return value.get_string().value_unsafe();
+    if (value.is_number()) return keepText(simdjson::to_string(value));
+    throw InputError(placeOf(index, key) + ": expected " + role + " (a string or a number), found " + jsonTypeName(value.type()));
+  }
+
+  simdjson::dom::array records;
+  std::string_view text;
+  const std::string& source;
+  TableBuilder builder;
+  std::unordered_map<std::string_view, int> columnOf;
+  std::deque<std::string> held; // texts made from numbers, at stable addresses
+};
+
+} // namespace
+
+InputTree readJsonRecords(simdjson::dom::array records, std::string_view text, const std::string& source,
+                          const ReadOptions& options, bool showContent) {
+  return RecordsReader(records, text, source, options, showContent).read();
+}
+
+} // namespace petalon

@@ -1,0 +1,290 @@
+#include "engine/input/TableBuilder.h"
+
+#include <optional>
+
+#include "engine/input/FlatIndex.h"
+#include "engine/io/InputError.h"
+#include "engine/input/InputTreeSetup.h"
+#include "engine/text/QuotedText.h"
+
+namespace petalon {
+
+namespace {
+
+
+} // namespace
+
+TableBuilder::TableBuilder(const std::string& source, const ReadOptions& options, Describe describe, Describe briefly,
+                           bool showContent)
+    : source(source), options(options), describe(std::move(describe)), briefly(std::move(briefly)), showContent(showContent),
+      weights(options), kept(options.keptField) {}
+
+std::string TableBuilder::content(std::string_view v) const {
+  return showContent ? excerpt(v) : "(not shown: " + source + " is not named as a table or a list of records)";
+}
+
+std::string TableBuilder::header(std::string_view names) const {
+  return showContent ? printable(names.substr(0, 200)) + (names.size() > 200 ? "..." : "") : content(names);
+}
+
+void TableBuilder::fail(std::size_t place, const std::string& what) const { throw InputError(describe(place) + ": " + what); }
+
+const TableBuilder::Columns& TableBuilder::chooseColumns(const std::vector<std::string_view>& names, std::size_t place) {
+  roles.weights.assign(weights.keys().size(), -1);
+  std::vector<std::string_view> roleNames(5); // the name that gave each role, for the message on a second one
+  std::string seen;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string_view name = trimCell(names[i]);
+    seen += (i ? ", " : "") + std::string(name);
+    const auto take = [&](int& slot, std::size_t role) {
+      if (slot >= 0)
+        fail(place, roleNames[role] == name ? "the header names the column " + content(name) + " twice"
+                                            : "the header has both " + content(roleNames[role]) + " and " + content(name) +
+                                                  ", which mean the same");
+      slot = static_cast<int>(i);
+      roleNames[role] = name;
+    };
+    if (name == options.pathColumn) take(roles.path, 2);
+    else if (name == "id" || name == "ids") take(roles.id, 0);
+    else if (name == "parent" || name == "parents") take(roles.parent, 1);
+    else if (name == "name" || name == "labels") take(roles.name, 3);
+    const int slot = weights.slotOf(name);
+    if (slot >= 0) {
+      if (roles.weights[static_cast<std::size_t>(slot)] >= 0) fail(place, "the header names the column " + content(name) + " twice");
+      roles.weights[static_cast<std::size_t>(slot)] = static_cast<int>(i);
+    }
+    if (kept.wants(name)) roles.kept = static_cast<int>(i);
+  }
+
+  if (!options.weightKey.empty()) {
+    const std::string& key = options.weightKey;
+    if (roles.weights[0] < 0) fail(place, "no weight column " + excerpt(key) + " in the header; found: " + header(seen));
+    if (roles.weights[0] == roles.id || roles.weights[0] == roles.parent || roles.weights[0] == roles.path)
+      fail(place, "--weight " + printable(key) + ": the column " + excerpt(key) +
+                      " gives the tree's structure and cannot also be its weight; name a weight column");
+  }
+
+  if (!options.pathColumns.empty()) {
+    roles.scheme = Scheme::PathColumns;
+    for (const std::string& column : options.pathColumns) {
+      int index = -1;
+      for (std::size_t i = 0; i < names.size(); ++i)
+        if (trimCell(names[i]) == column) index = static_cast<int>(i);
+      if (index < 0) fail(place, "--path " + printable(column) + ": no such column in the header; found: " + header(seen));
+      roles.parts.push_back(index);
+    }
+  } else if (options.pathColumnGiven) {
+    if (roles.path < 0) fail(place, "--path-column " + printable(options.pathColumn) + ": no such column in the header; found: " + header(seen));
+    roles.scheme = Scheme::PathColumn;
+  } else if (roles.parent >= 0 && (roles.id >= 0 || roles.name >= 0)) {
+    roles.scheme = Scheme::Ids;
+    if (roles.id < 0) roles.id = roles.name; // names only, as plotly tables have them: the names are the ids
+  } else if (roles.path >= 0) {
+    roles.scheme = Scheme::PathColumn;
+  } else if (roles.id >= 0) {
+    fail(place, "an \"id\" column without a \"parent\" column; for ids that are paths, as in \"flare.analytics.cluster\", "
+                "give --path-column id --path-separator . (found: " + header(seen) + ")");
+  } else {
+    fail(place, "expected a header with \"id\" and \"parent\" columns, or a \"path\" column (or give --path COLUMNS); found: " + header(seen));
+  }
+  return roles;
+}
+
+InputTree TableBuilder::build() {
+  InputTree tree = newInputTree(source, "");
+  if (roles.scheme == Scheme::Ids) buildFromIds(tree);
+  else buildFromPaths(tree);
+  weights.finish(tree, [this](vlm::node n) { return hasPlace(n.id) ? describe(placeOfNode[n.id]) : source; }, showContent);
+  kept.finish(tree);
+  return tree;
+}
+
+void TableBuilder::keep(const Row& row, std::uint32_t id) {
+  for (std::size_t slot = 0; slot < weights.keys().size(); ++slot)
+    if (!std::isnan(row.weights[slot])) weights.add(static_cast<int>(slot), id, row.weights[slot]);
+  switch (row.keptKind) {
+  case Row::Kept::NONE: break;
+  case Row::Kept::CELL: kept.setCell(id, row.keptText); break;
+  case Row::Kept::NUMBER: kept.setNumber(id, row.keptNumber, row.keptText); break;
+  case Row::Kept::TEXT: kept.setText(id, row.keptText); break;
+  }
+}
+
+void TableBuilder::buildFromIds(InputTree& tree) {
+  const auto count = static_cast<unsigned int>(rows.size());
+  const auto keyOf = [this](std::uint32_t i) -> std::string_view { return rows[i].key; };
+  FlatIndex index(rows.size());
+  for (unsigned int i = 0; i < count; ++i) {
+    auto [first, fresh] = index.insert(rows[i].key, i, keyOf);
+    if (!fresh) fail(rows[i].place, "duplicate id " + content(rows[i].key) + " (first at " + briefly(rows[first].place) + ")");
+  }
+  std::vector<unsigned int> parentOf(count, vlm::INVALID_ID);
+  std::vector<unsigned int> roots;
+  for (unsigned int i = 0; i < count; ++i) {
+    if (rows[i].parent.empty()) {
+      roots.push_back(i);
+      continue;
+    }
+    const std::uint32_t parent = index.find(rows[i].parent, keyOf);
+    if (parent == FlatIndex::NONE)
+      fail(rows[i].place, "unknown parent " + content(rows[i].parent) + " of id " + content(rows[i].key) +
+                              "; expected an id of the table or an empty parent for a top-level node");
+    parentOf[i] = parent;
+  }
+
+  // Several top-level rows: one root above them, first, so that node i + 1 is row i.
+  const unsigned int offset = roots.size() > 1 ? 1 : 0;
+  tree.graph->reserve(count + offset, count + offset);
+  placeOfNode.assign(count + offset, NO_PLACE);
+  if (offset) tree.names->setNodeValue(tree.graph->addNode(), rootNameFor(source, options));
+  for (unsigned int i = 0; i < count; ++i) {
+    const vlm::node n = tree.graph->addNode();
+    tree.names->setNodeValue(n, std::string(rows[i].name.empty() ? rows[i].key : rows[i].name));
+    placeOfNode[n.id] = rows[i].place;
+    keep(rows[i], n.id);
+  }
+  if (offset)
+    for (unsigned int r : roots) tree.graph->addEdge(vlm::node(0), vlm::node(r + 1));
+  for (unsigned int i = 0; i < count; ++i)
+    if (parentOf[i] != vlm::INVALID_ID) tree.graph->addEdge(vlm::node(parentOf[i] + offset), vlm::node(i + offset));
+
+  // The first row (in table order) whose parent chain never reaches a top-level row.
+  enum : unsigned char { Unknown, OnPath, Rooted };
+  std::vector<unsigned char> state(count, Unknown);
+  std::vector<unsigned int> pathNodes;
+  for (unsigned int start = 0; start < count && tree.treeProblem.empty(); ++start) {
+    pathNodes.clear();
+    unsigned int i = start;
+    while (i != vlm::INVALID_ID && state[i] == Unknown) {
+      state[i] = OnPath;
+      pathNodes.push_back(i);
+      i = parentOf[i];
+    }
+    if (i != vlm::INVALID_ID && state[i] == OnPath) {
+      // A cycle may hold every row: name a few of its ids and count the rest.
+      std::string chain = content(rows[i].key);
+      std::size_t length = 1;
+      for (unsigned int j = parentOf[i]; j != i; j = parentOf[j], ++length)
+        if (length < 6) chain += " -> " + content(rows[j].key);
+      if (length >= 6) chain += " -> ... (" + std::to_string(length) + " ids in the cycle)";
+      chain += " -> " + content(rows[i].key);
+      tree.treeProblem = (roots.empty() ? "no root (every row has a parent); " : "") + briefly(rows[i].place) + ": id " +
+                         content(rows[i].key) + " is in a parent cycle: " + chain;
+    }
+    for (unsigned int j : pathNodes) state[j] = Rooted; // reaches a root, or a node already known to
+  }
+  if (tree.treeProblem.empty() && roots.empty()) tree.treeProblem = "no root: expected a row with an empty parent";
+}
+
+void TableBuilder::splitPath(const Row& row, std::vector<std::string_view>& parts) const {
+  parts.clear();
+  if (roles.scheme == Scheme::PathColumns) {
+    for (std::uint32_t i = 0; i < row.partCount; ++i) {
+      const std::string_view cell = trimCell(cells[row.partBegin + i]);
+      if (cell.empty()) {
+        for (std::uint32_t j = i + 1; j < row.partCount; ++j)
+          if (!trimCell(cells[row.partBegin + j]).empty())
+            fail(row.place, "--path: the cell of " + excerpt(options.pathColumns[i]) + " is empty but that of " +
+                                excerpt(options.pathColumns[j]) + " after it is not; an empty cell ends the path");
+        break;
+      }
+      parts.push_back(cell);
+    }
+    if (parts.empty()) fail(row.place, "--path: every cell of the path is empty");
+    return;
+  }
+  const char sep = options.pathSeparator;
+  std::string_view path = row.key;
+  while (!path.empty() && path.front() == sep) path.remove_prefix(1);
+  while (!path.empty() && path.back() == sep) path.remove_suffix(1);
+  if (path.empty()) fail(row.place, "the path " + content(row.key) + " has no name in it");
+  std::size_t begin = 0;
+  for (;;) {
+    const std::size_t at = path.find(sep, begin);
+    const std::size_t end = at == std::string_view::npos ? path.size() : at;
+    if (end == begin) fail(row.place, "the path " + content(row.key) + " has an empty part (\"" + std::string(2, sep) + "\")");
+    parts.push_back(path.substr(begin, end - begin));
+    if (end == path.size()) return;
+    begin = end + 1;
+  }
+}
+
+void TableBuilder::buildFromPaths(InputTree& tree) {
+  // Several first parts: one root above them, made first.
+  std::vector<std::string_view> parts;
+  std::optional<std::string_view> top;
+  bool severalTops = false;
+  for (const Row& row : rows) {
+    splitPath(row, parts);
+    if (!top) top = parts.front();
+    else if (*top != parts.front()) {
+      severalTops = true;
+      break;
+    }
+  }
+
+  // Per node: its index key, the parent's id (4 bytes) followed by its own name. Keying by the
+  // full path instead would cost time and memory quadratic in the depth: a 200 KB path of
+  // 100,000 parts took gigabytes.
+  std::vector<std::string> keyOfNode;
+  keyOfNode.reserve(rows.size() + 1);
+  placeOfNode.reserve(rows.size() + 1);
+  const auto keyOf = [&keyOfNode](std::uint32_t i) -> std::string_view { return keyOfNode[i]; };
+  std::string key;
+  FlatIndex byPath(rows.size());
+  tree.graph->reserve(static_cast<unsigned int>(rows.size() + 1), static_cast<unsigned int>(rows.size() + 1));
+  vlm::node root;
+  if (severalTops) {
+    root = tree.graph->addNode();
+    tree.names->setNodeValue(root, rootNameFor(source, options));
+    keyOfNode.emplace_back(); // no path leads to it
+    placeOfNode.push_back(NO_PLACE);
+  }
+  for (const Row& row : rows) {
+    splitPath(row, parts);
+    vlm::node parent = root;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+      const std::string_view part = parts[k];
+      const std::uint32_t parentId = parent.isValid() && parent.id != root.id ? parent.id : FlatIndex::NONE;
+      key.assign(reinterpret_cast<const char*>(&parentId), sizeof parentId);
+      key.append(part);
+      std::uint32_t id = byPath.find(key, keyOf);
+      if (id == FlatIndex::NONE) {
+        const vlm::node n = tree.graph->addNode();
+        if (parent.isValid()) tree.graph->addEdge(parent, n);
+        tree.names->setNodeValue(n, std::string(part));
+        id = n.id;
+        keyOfNode.push_back(std::move(key)); // one copy of a path part, however long
+        placeOfNode.push_back(NO_PLACE);
+        byPath.insert(keyOfNode.back(), id, keyOf);
+      }
+      if (k + 1 == parts.size()) {
+        // A repeated path adds to the node the first row named.
+        if (placeOfNode[id] == NO_PLACE) {
+          placeOfNode[id] = row.place;
+          if (!row.name.empty()) tree.names->setNodeValue(vlm::node(id), std::string(row.name));
+        }
+        keep(row, id);
+        break;
+      }
+      parent = vlm::node(id);
+    }
+  }
+}
+
+std::string_view trimCell(std::string_view v) {
+  while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+  while (!v.empty() && (v.back() == ' ' || v.back() == '\t' || v.back() == '\r')) v.remove_suffix(1);
+  return v;
+}
+
+std::string rootNameFor(const std::string& source, const ReadOptions& options) {
+  if (!options.rootName.empty()) return options.rootName;
+  if (source == "<stdin>") return "root";
+  std::string name = source.substr(source.find_last_of('/') == std::string::npos ? 0 : source.find_last_of('/') + 1);
+  const std::size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  return name.empty() ? "root" : name;
+}
+
+} // namespace petalon

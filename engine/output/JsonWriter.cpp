@@ -1,0 +1,214 @@
+#include "engine/output/JsonWriter.h"
+#include "engine/tree/LayoutResult.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <future>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/text/NumberFormat.h"
+#include "engine/io/OrderedChunks.h"
+#include "engine/io/OutputBuffer.h"
+#include "engine/text/TextEscape.h"
+#include "engine/tree/ParentTable.h"
+#include "engine/tree/StagedLayout.h"
+#include "host/CoordVectorProperty.h"
+#include "host/DoubleVectorProperty.h"
+
+namespace petalon {
+
+namespace {
+
+// [x, y, z] from the three floats of a point or size, each the shortest form of the float. The
+// layout is flat: a third of all the numbers are a point's z of exactly 0 (not -0), spelt here.
+char* putTriple(char* p, const vlm::Vector<float, 3u, double>& v) {
+  *p++ = '[';
+  p = formatJsonNumber(p, v[0]);
+  *p++ = ',';
+  p = formatJsonNumber(p, v[1]);
+  *p++ = ',';
+  if (std::bit_cast<std::uint32_t>(v[2]) == 0) {
+    *p++ = '0';
+  } else {
+    p = formatJsonNumber(p, v[2]);
+  }
+  *p++ = ']';
+  return p;
+}
+
+constexpr std::size_t TRIPLE_CHARS = 3 * MAX_NUMBER_CHARS + 5; // with the comma before it
+
+char* putPoints(char* p, std::span<const vlm::Coord> points) {
+  *p++ = '[';
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (i) *p++ = ',';
+    p = putTriple(p, points[i]);
+  }
+  *p++ = ']';
+  return p;
+}
+
+char* putNumbers(char* p, std::span<const double> values) {
+  *p++ = '[';
+  // Label sizes along an arc are all one value: format it once.
+  const char* last = nullptr;
+  std::size_t lastLength = 0;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i) *p++ = ',';
+    if (last && std::memcmp(&values[i], &values[i - 1], sizeof(double)) == 0) {
+      std::memmove(p, last, lastLength);
+      last = p;
+      p += lastLength;
+      continue;
+    }
+    last = p;
+    p = formatJsonNumber(p, values[i]);
+    lastLength = static_cast<std::size_t>(p - last);
+  }
+  *p++ = ']';
+  return p;
+}
+
+// One node's values from the layout; a null value is a property the graph does not have.
+struct NodeLayout {
+  std::span<const vlm::Coord> polygon, labelPath;
+  std::span<const double> labelSizes;
+  const vlm::Coord* position;
+  const vlm::Size* size;
+  const int* shape;
+};
+
+// Chunks of 256 nodes, about 150 KB of text: small enough that a thread put aside holding one
+// stalls little.
+constexpr std::size_t CHUNK_NODES = 256;
+// Made while the layout runs, chunks of 1024: a worker waits for each chunk the layout completes,
+// and waking it costs the layout's thread a few microseconds (256 nodes a chunk cost it 30 ms).
+constexpr std::size_t STREAMED_CHUNK_NODES = 1024;
+
+// The record of the node at `index` in node order (escaped is the caller's scratch), in room
+// reserved once: its keys, five numbers, the name and the arrays at their longest.
+void putRecord(OutputBuffer& ob, std::size_t index, vlm::node n, const InputTree& tree, const ParentTable& parents,
+               const NodeLayout& layout, std::string& escaped) {
+  escaped.clear();
+  if (tree.names) appendJsonEscaped(escaped, tree.names->getNodeValue(n));
+  const std::size_t room = escaped.size() + 5 * MAX_NUMBER_CHARS + 200 +
+                           (layout.polygon.size() + layout.labelPath.size() + 2) * TRIPLE_CHARS +
+                           layout.labelSizes.size() * (MAX_NUMBER_CHARS + 1);
+  char* p = ob.reserve(room);
+  p = put(p, index == 0 ? "\n{\"id\":" : ",\n{\"id\":");
+  p = formatUnsigned(p, n.id);
+  p = put(p, ",\"name\":\"");
+  p = put(p, escaped);
+  p = put(p, "\",\"parent\":");
+  const std::uint32_t parent = parents.parent(n.id);
+  p = parent == ParentTable::NONE ? put(p, "null") : formatUnsigned(p, parent);
+  p = put(p, ",\"depth\":");
+  p = formatUnsigned(p, parents.depth(n.id));
+  p = put(p, ",\"weight\":");
+  p = tree.weights ? formatJsonNumber(p, tree.weights->getNodeValue(n)) : put(p, "null");
+  p = putPoints(put(p, ",\"polygon\":"), layout.polygon);
+  p = putPoints(put(p, ",\"labelPath\":"), layout.labelPath);
+  p = putNumbers(put(p, ",\"labelSizes\":"), layout.labelSizes);
+  p = put(p, ",\"position\":");
+  p = layout.position ? putTriple(p, *layout.position) : put(p, "null");
+  p = put(p, ",\"size\":");
+  p = layout.size ? putTriple(p, *layout.size) : put(p, "null");
+  p = put(p, ",\"shape\":");
+  p = layout.shape ? formatInteger(p, *layout.shape) : put(p, "null");
+  *p++ = '}';
+  ob.commit(p);
+}
+
+constexpr std::string_view OPENING = "{\"nodes\": [", CLOSING = "\n]}\n";
+
+// The records made from a StagedLayout as each chunk of nodes is complete, written at their
+// offsets while the layout goes on.
+class JsonDuringLayout final : public OutputDuringLayout {
+public:
+  JsonDuringLayout(std::ostream& out, const InputTree& tree) : tree(tree), ob(out) {}
+
+  // False when the output takes no writes at offsets: nothing was written or registered then
+  // (the opening goes with the first chunk, for a stream may hold what it was given).
+  bool start(unsigned threads) {
+    chunks = StreamedChunks::start(nodeCount, STREAMED_CHUNK_NODES, threads, [this](std::size_t begin, std::size_t end, OutputBuffer& into) {
+      format(begin, end, into);
+    }, ob);
+    if (!chunks) return false;
+    // The parents are found while the layout starts (nothing is complete before it has summed
+    // the weights), on a thread of their own rather than the layout's.
+    parents = std::async(std::launch::async, [&graph = *tree.graph] { return ParentTable(graph); });
+    staged.emplace(*tree.graph, STREAMED_CHUNK_NODES, [this](std::size_t nodes) { chunks->ready(nodes); });
+    return true;
+  }
+
+  void finish() override {
+    staged->completeAll();
+    chunks->finish();
+    if (nodeCount == 0) ob << OPENING;
+    ob << CLOSING;
+    ob.flush();
+  }
+
+private:
+  void format(std::size_t begin, std::size_t end, OutputBuffer& into) {
+    if (begin == 0) into << OPENING;
+    std::string name;
+    for (std::size_t i = begin; i < end; ++i) {
+      const StagedLayout::NodeValues v = staged->values(static_cast<std::uint32_t>(i));
+      putRecord(into, i, vlm::node(static_cast<unsigned>(i)), tree, parents.get(),
+                {v.polygon, v.labelPath, v.labelSizes, &v.position, &v.size, &v.shape}, name);
+    }
+    staged->release(begin / STREAMED_CHUNK_NODES);
+  }
+
+  const InputTree& tree;
+  const std::size_t nodeCount = tree.graph->numberOfNodes();
+  OutputBuffer ob;
+  std::shared_future<ParentTable> parents; // read by the threads, which wait for it
+  std::optional<StagedLayout> staged;
+  std::unique_ptr<StreamedChunks> chunks; // stopped first: its threads read the others
+};
+
+} // namespace
+
+void writeJson(std::ostream& out, const InputTree& tree, unsigned threads) {
+  const vlm::Graph& graph = *tree.graph;
+  const ParentTable parents(graph);
+  const LayoutResult result(graph); // named, not unpacked: lambdas may not capture unpacked names before clang 16
+  const std::vector<vlm::node>& nodes = graph.nodes();
+
+  const auto writeNodes = [&](std::size_t begin, std::size_t end, OutputBuffer& ob) {
+    std::string name;
+    for (std::size_t i = begin; i < end; ++i) {
+      const vlm::node n = nodes[i];
+      const vlm::Coord position = result.layout ? result.layout->getNodeValue(n) : vlm::Coord();
+      const vlm::Size size = result.size ? result.size->getNodeValue(n) : vlm::Size();
+      const int shape = result.shape ? result.shape->getNodeValue(n) : 0;
+      const NodeLayout layout{result.polygons ? std::span(result.polygons->getNodeValue(n)) : std::span<const vlm::Coord>(),
+                              result.labelPaths ? std::span(result.labelPaths->getNodeValue(n)) : std::span<const vlm::Coord>(),
+                              result.labelSizes ? std::span(result.labelSizes->getNodeValue(n)) : std::span<const double>(),
+                              result.layout ? &position : nullptr, result.size ? &size : nullptr,
+                              result.shape ? &shape : nullptr};
+      putRecord(ob, i, n, tree, parents, layout, name);
+    }
+  };
+
+  OutputBuffer ob(out);
+  ob << OPENING;
+  formatInOrder(nodes.size(), CHUNK_NODES, threads, writeNodes, ob);
+  ob << CLOSING;
+  ob.flush();
+}
+
+std::unique_ptr<OutputDuringLayout> startJsonDuringLayout(std::ostream& out, InputTree& tree, unsigned threads) {
+  if (threads <= 1 || !StagedLayout::idsInOrder(*tree.graph)) return nullptr;
+  auto output = std::make_unique<JsonDuringLayout>(out, tree);
+  if (!output->start(threads)) return nullptr;
+  return output;
+}
+
+} // namespace petalon
