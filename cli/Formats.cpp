@@ -8,6 +8,7 @@
 #include "cli/Options.h"
 #include "engine/input/CsvReader.h"
 #include "engine/input/DirectoryReader.h"
+#include "engine/input/GuessedInput.h"
 #include "engine/input/JsonReader.h"
 #include "engine/output/HtmlWriter.h"
 #include "engine/output/CairoWriter.h"
@@ -44,6 +45,8 @@ const Format FORMATS[] = {
      [](const Options& o) { return readCsvFile(o.input, '\t', o.read, o.maxInputBytes); }},
     {"ncdu", Direction::Input, {"ncdu", "ncdu.json"}, "ncdu", NCDU_OPTIONS,
      [](const Options& o) { return readJsonFile(o.input, o.read, o.maxInputBytes, JsonContent::Ncdu); }},
+    {"auto", Direction::Input, {}, "JSON, CSV or TSV", JSON_OPTIONS,
+     [](const Options& o) { return readGuessedFile(o.input, o.read, o.maxInputBytes); }, nullptr, false, false, false, nullptr, true},
     {"dir", Direction::Input, {}, "a directory", DIRECTORY_OPTIONS,
      [](const Options& o) {
        DirectoryOptions d = o.directory;
@@ -137,7 +140,7 @@ std::string formatsTaking(std::string_view option) {
   std::vector<std::string_view> labels;
   Direction direction = Direction::Input;
   for (const Format& f : FORMATS)
-    if (takesOption(f, option)) {
+    if (!f.byContent && takesOption(f, option)) {
       labels.push_back(f.label);
       direction = f.direction;
     }

@@ -42,6 +42,9 @@ struct Format {
   // Outputs that can be made while the layout runs (null when they cannot be this time: write()
   // then writes them afterwards).
   WriteDuringLayout writeDuringLayout = nullptr;
+  // An input told by its content, for names that say nothing (standard input, pipes): its options
+  // are those of the forms it may turn out to be, and messages name those forms instead.
+  bool byContent = false;
 };
 
 std::span<const Format> formats();

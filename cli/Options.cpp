@@ -33,6 +33,12 @@ std::string extensionList(Direction direction) {
   return s;
 }
 
+// A FIFO, a socket or a shell's <(...): a name that says nothing of what comes through it.
+bool isPipe(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+}
+
 // The largest image cairo draws.
 constexpr double MAX_PNG_PIXELS = 32767;
 
@@ -258,14 +264,20 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
   // Colours by branch or depth need nothing of the input; by a field, a reader that keeps it.
   if (!o.read.keptField.empty()) o.read.given.emplace_back("--color-by");
 
-  // Input format: the option, else standard input as JSON, else the directory test, else the extension.
+  // Input format: the option, else the directory test, else the extension (a .gz or .zst file's
+  // name without it), else the content for standard input, pipes and compressed files.
   if (!inputFormat.empty()) {
     o.inputFormat = findFormat(Direction::Input, inputFormat);
   } else if (o.input == "-") {
-    o.inputFormat = findFormat(Direction::Input, "json");
+    o.inputFormat = findFormat(Direction::Input, "auto");
   } else if (isDirectory(o.input)) {
     o.inputFormat = findFormat(Direction::Input, "dir");
-  } else if (!(o.inputFormat = formatForPath(Direction::Input, o.input))) {
+  } else {
+    const std::string_view named = withoutCompressionExtension(o.input);
+    o.inputFormat = formatForPath(Direction::Input, named);
+    if (!o.inputFormat && (isPipe(o.input) || named.size() < o.input.size())) o.inputFormat = findFormat(Direction::Input, "auto");
+  }
+  if (!o.inputFormat) {
     struct stat st;
     if (::stat(o.input.c_str(), &st) != 0) {
       ParseResult r;
@@ -275,7 +287,8 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
       return r;
     }
     return usageError(o.input + ": cannot tell the input format from the name; expected a " + extensionList(Direction::Input) +
-                      " file or a directory, or give --input-format " + formatNames(Direction::Input, "|", "|"));
+                      " file or a directory, or give --input-format " + formatNames(Direction::Input, "|", "|") +
+                      " (auto tells by the content)");
   }
   if (o.input == "-" && o.inputFormat->name == "dir")
     return usageError("--input-format dir needs a directory, not standard input");

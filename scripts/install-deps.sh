@@ -7,9 +7,9 @@ packages=(
   g++ cmake ninja-build make pkg-config python3
   libgtest-dev libgmock-dev libbenchmark-dev
   libsimdjson-dev libcli11-dev libcairo2-dev libfontconfig-dev libpng-dev fonts-dejavu-core
-  ncdu
+  zlib1g-dev libzstd-dev
   valgrind time chromium nodejs poppler-utils
-  ncdu
+  ncdu gzip zstd
 )
 if [[ "${PETALON_FUZZ:-0}" == 1 ]]; then packages+=(clang libclang-rt-14-dev); fi
 

@@ -29,6 +29,8 @@
 
 namespace petalon {
 
+static_assert(JSON_PADDING >= simdjson::SIMDJSON_PADDING);
+
 namespace {
 
 [[noreturn]] void syntaxError(std::string_view text, const std::string& source, simdjson::error_code code) {
@@ -276,12 +278,16 @@ InputTree readJsonTree(std::string_view text, const std::string& sourceName, con
   return readJsonTree(text, sourceName, options);
 }
 
+InputTree readJsonInput(const InputText& data, const std::string& source, const ReadOptions& options, JsonContent content,
+                        bool showContent) {
+  return readPadded(simdjson::padded_string_view(data.data(), data.size(), data.capacity()), source, options, content, showContent);
+}
+
 InputTree readJsonFile(const std::string& path, const ReadOptions& options, std::uint64_t maxInputBytes, JsonContent content) {
   const std::string source = inputSourceName(path);
   const InputText data = readWholeInput(path, source, content == JsonContent::Ncdu ? "an ncdu export" : "a JSON file",
-                                        simdjson::SIMDJSON_PADDING, maxInputBytes);
-  return readPadded(simdjson::padded_string_view(data.data(), data.size(), data.capacity()), source, options, content,
-                    namedAs(path, {"json", "ncdu"}));
+                                        JSON_PADDING, maxInputBytes);
+  return readJsonInput(data, source, options, content, namedAs(path, {"json", "ncdu"}));
 }
 
 } // namespace petalon

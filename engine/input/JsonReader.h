@@ -28,6 +28,12 @@ InputTree readJsonTree(std::string_view text, const std::string& sourceName, con
 // its name says it is JSON.
 InputTree readJsonFile(const std::string& path, const ReadOptions& options,
                        std::uint64_t maxInputBytes = DEFAULT_MAX_INPUT_BYTES, JsonContent content = JsonContent::Guess);
+// The same from an input already read with JSON_PADDING bytes of room after it.
+InputTree readJsonInput(const InputText& data, const std::string& source, const ReadOptions& options, JsonContent content,
+                        bool showContent);
+// The bytes of room the JSON parser reads past the end of its text.
+inline constexpr std::size_t JSON_PADDING = 64;
+
 // With the default options but the weight key ("size": looked for as without --weight).
 InputTree readJsonTree(std::string_view text, const std::string& sourceName, const std::string& weightKey);
 

@@ -1,11 +1,14 @@
 // Inputs from a real pipe, as `cat f | petalon -` and `ncdu -o- DIR | petalon -` give them: read
-// completely and exactly, so the output is the same file's, byte for byte.
+// completely and exactly, so the output is the same file's, byte for byte; compressed ones too.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CommandFixture.h"
@@ -122,4 +125,122 @@ TEST_F(CommandTest, SlowPipeIsReadToItsEnd) {
   const Outcome slow = runFedByPipe({"-", "-o", (dir / "pipe.svg").string()}, tree, 1500, std::chrono::milliseconds(1));
   ASSERT_EQ(slow.status, 0) << slow.err;
   EXPECT_TRUE(slurp(dir / "pipe.svg") == slurp(dir / "file.svg"));
+}
+
+namespace {
+
+// The tree of SmallWorld as a table of paths, tab-separated.
+std::string pathTable(const SmallWorld& world) {
+  std::string s = "path\tsize\n";
+  std::vector<std::string> paths(world.children.size());
+  paths[0] = "n0";
+  for (std::size_t i = 0; i < world.children.size(); ++i)
+    for (std::size_t c : world.children[i]) {
+      paths[c] = paths[i] + "/n" + std::to_string(c);
+      if (world.children[c].empty()) s += paths[c] + "\t" + std::to_string(SmallWorld::size(c)) + "\n";
+    }
+  return s;
+}
+
+} // namespace
+
+// A name that says nothing (standard input, a FIFO, a shell's <(...), a .gz or .zst file) is
+// read as its content shows: JSON, CSV or TSV, compressed with gzip or zstd or not; the output is
+// that of the plain file named by its kind.
+TEST_F(CommandTest, InputsWithoutTellingNamesAreReadByTheirContent) {
+  const SmallWorld world(3000);
+  struct Case {
+    const char* name; // the plain file's, whose extension tells its kind
+    std::string content;
+    const char* compressor; // "" or the command that compresses it
+  } cases[] = {
+      {"t.csv", idsAndParentsTable(world), ""},
+      {"t.tsv", pathTable(world), "zstd"},
+      {"t.json", world.json(), "gzip"},
+      {"u.ncdu.json", world.ncdu(), "zstd"},
+      {"r.csv", "\xEF\xBB\xBFlabels,parents,values\r\nEve,,\r\nCain,Eve,14\r\nSeth,Eve,12\r\n", "gzip"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path plain = file(c.name, c.content);
+    const Outcome reference = run({plain.string(), "-o", (dir / "reference.json").string()});
+    ASSERT_EQ(reference.status, 0) << reference.err;
+    const std::string expected = slurp(dir / "reference.json");
+    std::string bytes = c.content;
+    fs::path named = plain;
+    if (*c.compressor) {
+      bytes = spawn({std::string("/usr/bin/") + c.compressor, "-c", plain.string()}).out;
+      ASSERT_GT(bytes.size(), 4u);
+      ASSERT_NE(bytes, c.content);
+      named = file(std::string(c.name) + (c.compressor == std::string("gzip") ? ".gz" : ".zst"), bytes);
+    }
+    const auto outputIs = [&](const Outcome& o, const char* how) {
+      EXPECT_EQ(o.status, 0) << how << ": " << o.err;
+      EXPECT_TRUE(slurp(dir / "out.json") == expected) << how << ": the output differs";
+      fs::remove(dir / "out.json");
+    };
+    const std::vector<std::string> out = {"-o", (dir / "out.json").string()};
+    const auto with = [&](std::vector<std::string> args) {
+      args.insert(args.end(), out.begin(), out.end());
+      return args;
+    };
+    outputIs(runFedByPipe(with({"-"}), bytes), "standard input");
+    outputIs(run(with({named.string()})), "the file");
+    // A FIFO, filled by another thread once the command opens it.
+    const fs::path fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << bytes; });
+    const Outcome fromFifo = run(with({fifo.string()}));
+    writer.join();
+    outputIs(fromFifo, "a FIFO");
+    fs::remove(fifo);
+    // The shell's process substitution: /dev/fd/63, a pipe.
+    outputIs(spawn({"/bin/bash", "-c", "exec \"$0\" <(cat \"$1\") -o \"$2\"", PETALON_EXE, named.string(), out[1]}),
+             "<(cat FILE)");
+  }
+}
+
+// Compressed inputs that cannot be read whole: the file, the place and what to do, exit status 1
+// and no output; the limit counts the uncompressed bytes.
+TEST_F(CommandTest, DamagedOrOversizedCompressedInputsAreRefused) {
+  const std::string json = SmallWorld(2000).json();
+  const fs::path plain = file("t.json", json);
+  const std::string gzip = spawn({"/usr/bin/gzip", "-c", plain.string()}).out;
+  const std::string zstd = spawn({"/usr/bin/zstd", "-c", plain.string()}).out;
+  ASSERT_GT(gzip.size(), 100u);
+  ASSERT_GT(zstd.size(), 100u);
+  std::string flipped = zstd;
+  flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x55);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> args;
+    std::vector<std::string> said;
+  } cases[] = {
+      {"cut.json.gz", gzip.substr(0, gzip.size() / 2), {}, {"cut.json.gz: the gzip data ends early, after ", "cut short"}},
+      {"bad.json.zst", flipped, {}, {"bad.json.zst: the zstd data is damaged at compressed byte ", "zstd -t"}},
+      {"big.json.gz", gzip, {"--max-input-bytes", std::to_string(json.size() - 1)},
+       {"big.json.gz: the input, uncompressed, is longer than ", "give a larger --max-input-bytes"}},
+  };
+  fs::remove(plain);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path in = file(c.name, c.bytes);
+    std::vector<std::string> args = {in.string(), "-o", (dir / "out.svg").string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome o = run(args);
+    EXPECT_EQ(o.status, 1) << o.err;
+    for (const std::string& part : c.said) EXPECT_NE(o.err.find(part), std::string::npos) << o.err;
+    EXPECT_EQ(leftovers({c.name}), std::vector<std::string>{});
+    // The same bytes from a pipe: the same refusal, named <stdin>.
+    args[0] = "-";
+    const Outcome piped = runFedByPipe(args, c.bytes);
+    EXPECT_EQ(piped.status, 1) << piped.err;
+    EXPECT_NE(piped.err.find("<stdin>: the "), std::string::npos) << piped.err;
+    fs::remove(in);
+  }
+  // An option for a form the content turns out not to be: a usage error once it is read.
+  const Outcome table = runFedByPipe({"-", "--apparent-size"}, "path,size\na/b,1\n");
+  EXPECT_EQ(table.status, 2);
+  EXPECT_NE(table.err.find("--apparent-size does not apply: <stdin> is a table"), std::string::npos) << table.err;
 }

@@ -19,6 +19,8 @@ EXTERNAL_HEADERS = {
     "cairo": r"cairo[-\w]*\.h$",
     "fontconfig": r"fontconfig/",
     "libpng": r"png(conf)?\.h$",
+    "zlib": r"z(lib|conf)\.h$",
+    "zstd": r"zstd(_errors)?\.h$",
     "CLI11": r"CLI/",
     "valgrind": r"valgrind/",
     "pango": r"pango/",

@@ -30,3 +30,10 @@ rm -f "$out/piped.svg"
 cat "$big" | valgrind --leak-check=full --show-leak-kinds=definite,indirect --errors-for-leak-kinds=definite,indirect \
   --error-exitcode=1 --quiet "$petalon" - -o "$out/piped.svg" || exit 1
 grep -q 'leaf 7999' "$out/piped.svg" || { echo "the piped input was not read whole" >&2; exit 1; }
+
+# The same input compressed, through zlib.
+echo "valgrind: a gzip pipe -> piped-gz.svg"
+rm -f "$out/piped-gz.svg"
+gzip -c "$big" | valgrind --leak-check=full --show-leak-kinds=definite,indirect --errors-for-leak-kinds=definite,indirect \
+  --error-exitcode=1 --quiet "$petalon" - -o "$out/piped-gz.svg" || exit 1
+cmp -s "$out/piped.svg" "$out/piped-gz.svg" || { echo "the compressed input drew another picture" >&2; exit 1; }
