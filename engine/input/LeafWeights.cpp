@@ -103,7 +103,7 @@ void LeafWeights::finish(InputTree& tree, const PlaceOf& placeOf, bool showConte
       if (inner++ == 0) firstInner = vlm::node(id);
   // "this one ("a/b")" for one, "this one first ("a/b")" for more.
   const auto which = [&](std::size_t count, vlm::node n, const std::string& detail) {
-    return std::string(count == 1 ? "" : " first") + " (" + (showContent ? quoted(namePath(tree, n)) : "its name not shown") +
+    return std::string(count == 1 ? "" : " first") + " (" + (showContent ? excerptPath(namePath(tree, n)) : "its name not shown") +
            detail + ")";
   };
   if (missing > 0)

@@ -54,6 +54,12 @@ public:
     if (top.at(0).get_int64().get(major) || major != 1)
       throw InputError(place({0}) + ": an ncdu export of major version " + simdjson::to_string(top.at(0).value_unsafe()) +
                        "; only version 1 is known");
+    // gdu writes no sizes for folders, and counts 4,096 bytes for each when it reads its export back.
+    simdjson::dom::element program;
+    foldersWithoutSize = !top.at(2).value_unsafe()["progname"].get(program) && program.is_string() &&
+                                 program.get_string().value_unsafe() == "gdu"
+                             ? GDU_FOLDER_BYTES
+                             : 0;
     InputTree tree = newInputTree(source, "size", true);
     Entry rootEntry = entryOf(top.at(3).value_unsafe(), {3});
     if (!rootEntry.isFolder) throw InputError(place({3}) + ": expected the scanned folder, an array, found " + "an object");
@@ -121,7 +127,7 @@ private:
 
   double sizeOf(const Entry& e) const {
     simdjson::dom::element size;
-    if (e.info[sizeKey].get(size)) return 0; // missing sizes are 0
+    if (e.info[sizeKey].get(size)) return e.isFolder ? foldersWithoutSize : 0; // missing sizes are 0, but gdu's folders
     return size.get_double().value_unsafe();
   }
 
@@ -147,7 +153,7 @@ private:
     if (what.empty()) return;
     if (troubled++ == 0) {
       firstTroubled = place(e.indices);
-      firstTroubledWhat = (showContent ? excerpt(namePath(tree, n)) : "its name not shown") + ", " + printable(what);
+      firstTroubledWhat = (showContent ? excerptPath(namePath(tree, n)) : "its name not shown") + ", " + printable(what);
     }
   }
 
@@ -198,6 +204,8 @@ private:
   std::string_view text;
   const std::string& source;
   const char* sizeKey;
+  static constexpr double GDU_FOLDER_BYTES = 4096;
+  double foldersWithoutSize = 0; // what a folder without a size weighs
   bool showContent; // names are quoted only from a file named as an export
   std::unordered_set<FileId, FileIdHash> hardLinks;
   std::size_t troubled = 0;

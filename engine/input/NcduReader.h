@@ -20,7 +20,8 @@ std::string withValidUtf8(std::string_view text, std::size_t& replaced);
 
 // The disk-usage tree of an ncdu export (written by `ncdu -o FILE` and `gdu -o FILE`): a
 // folder is an array, [{its info}, entries…], a file an info object. Weights are "dsize" (disk
-// usage), or "asize" with options.apparentSize; missing sizes are 0. Hard links ("ino" with
+// usage), or "asize" with options.apparentSize; missing sizes are 0, except on the folders of a
+// gdu export (its metadata's "progname"), which weigh 4,096 bytes each as gdu counts them. Hard links ("ino" with
 // "hlnkc") count once, excluded and unreadable entries stay as the leaves the file has, with one
 // warning. Entries come in name order, as in a directory scan. text is the document, for places
 // in messages. Throws InputError.

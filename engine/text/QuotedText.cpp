@@ -78,6 +78,24 @@ std::string excerpt(std::string_view text, std::size_t limit) {
   return "\"" + printable(text.substr(0, cut)) + "\"... (" + std::to_string(text.size()) + " bytes)";
 }
 
+std::string excerptPath(std::string_view path, std::size_t limit) {
+  if (path.size() <= limit) return excerpt(path, limit);
+  const auto continuation = [&](std::size_t i) { return i < path.size() && (static_cast<unsigned char>(path[i]) & 0xC0) == 0x80; };
+  // The first part with its slash when it is short, else its first third.
+  std::size_t head = path.find('/');
+  if (head == std::string_view::npos || head + 1 > limit / 3) {
+    head = limit / 3;
+    while (head > 0 && continuation(head)) --head;
+  } else {
+    ++head;
+  }
+  // The rest of the room from the end, starting at a slash where one falls inside it.
+  std::size_t tail = path.size() - (limit - head);
+  while (continuation(tail)) ++tail;
+  if (const std::size_t slash = path.find('/', tail); slash != std::string_view::npos && slash + 1 < path.size()) tail = slash;
+  return "\"" + printable(path.substr(0, head)) + "\u2026" + printable(path.substr(tail)) + "\"";
+}
+
 std::size_t completeLength(std::string_view s) {
   // A cut sequence is a lead byte within the last three bytes whose sequence runs past the end.
   for (std::size_t back = 1; back <= 3 && back <= s.size(); ++back) {

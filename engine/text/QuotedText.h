@@ -16,6 +16,10 @@ std::string printable(std::string_view text, bool keepLineBreaks = false);
 // (at a character boundary) that says how long the whole is. Every reader quotes through this.
 std::string excerpt(std::string_view text, std::size_t limit = 64);
 
+// A node's path of names ("a/b/c") quoted for a message: as excerpt, but a long one keeps its
+// start and its end, the node's own name, and loses the middle: "US receipts/…/FOASI, Refunds".
+std::string excerptPath(std::string_view path, std::size_t limit = 64);
+
 // The length of text without a UTF-8 sequence cut short at its end.
 std::size_t completeLength(std::string_view text);
 

@@ -298,11 +298,16 @@ TEST_F(InputForms, NcduExportsAsTheToolsWriteThem) {
   EXPECT_DOUBLE_EQ(apparent.at("/srv/data/sym"), 5);
   EXPECT_EQ(apparent.count("/srv/data/sub/link.txt"), 0u);
 
-  // gdu: no sizes on folders; guessed from the content of a .json file, or forced on standard input.
+  // gdu: no sizes on folders, which weigh 4,096 bytes each as gdu counts them; guessed from the
+  // content of a .json file, or forced on standard input.
   o = toJson(file("gdu.json", gdu));
   ASSERT_EQ(o.status, 0) << o.err;
-  EXPECT_EQ(weightsByPath(o.out), (std::map<std::string, double>{
-                                      {"/srv/data", 8192}, {"/srv/data/a.txt", 4096}, {"/srv/data/sub", 4096}, {"/srv/data/sub/f.bin", 4096}}));
+  EXPECT_EQ(weightsByPath(o.out), (std::map<std::string, double>{{"/srv/data", 16384},
+                                                                   {"/srv/data/.", 4096},
+                                                                   {"/srv/data/a.txt", 4096},
+                                                                   {"/srv/data/sub", 8192},
+                                                                   {"/srv/data/sub/.", 4096},
+                                                                   {"/srv/data/sub/f.bin", 4096}}));
   const Outcome piped = run({"-", "--input-format", "ncdu", "-o", (dir / "piped.json").string()}, dir / "gdu.json");
   ASSERT_EQ(piped.status, 0) << piped.err;
   EXPECT_EQ(slurp(dir / "piped.json"), o.out);
@@ -317,9 +322,9 @@ TEST_F(InputForms, NcduExportsAsTheToolsWriteThem) {
   EXPECT_NE(svg.out.find("<title>/srv/data/sub/f.bin: 4 KiB</title>"), std::string::npos);
 }
 
-// The export of a folder by ncdu and a scan of the same folder give the same layout. (gdu writes
-// no sizes for folders, so its exports lack the folders' own blocks that a scan draws.) Without
-// ncdu (scripts/install-deps.sh installs it) there is nothing to compare.
+// The export of a folder by ncdu or gdu and a scan of the same folder give the same layout (gdu's
+// folders weigh 4,096 bytes, as those of most file systems do). scripts/install-deps.sh installs
+// both tools.
 TEST_F(InputForms, NcduExportMatchesTheDirectoryScan) {
   const fs::path tree = dir / "tree";
   fs::create_directories(tree / "src" / "lib");
@@ -332,10 +337,15 @@ TEST_F(InputForms, NcduExportMatchesTheDirectoryScan) {
   fs::create_symlink("README", tree / "LINK");
   const std::string folder = fs::canonical(tree).string();
 
-  if (!fs::exists("/usr/bin/ncdu")) GTEST_SKIP() << "ncdu is not installed";
   const fs::path exported = dir / "export.json";
   const Outcome made = spawn({"/usr/bin/ncdu", "-0", "-o", exported.string(), folder});
   ASSERT_TRUE(fs::exists(exported)) << made.err;
+  // gdu through a pipe, as users run it: gdu -o- DIR | petalon -
+  const Outcome gdu = spawn({"/usr/bin/gdu", "--no-progress", "-o-", folder});
+  ASSERT_EQ(gdu.status, 0) << gdu.err;
+  struct stat st;
+  ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+  const bool foldersAsGduCounts = st.st_size == 4096 && st.st_blocks * 512 == 4096;
   for (bool apparent : {true, false}) {
     std::vector<std::string> extra;
     if (apparent) extra.push_back("--apparent-size");
@@ -345,5 +355,12 @@ TEST_F(InputForms, NcduExportMatchesTheDirectoryScan) {
     ASSERT_EQ(read.status, 0) << read.err;
     EXPECT_EQ(nodesByPath(read.out), nodesByPath(scan.out)) << (apparent ? "--apparent-size" : "disk usage");
     EXPECT_EQ(nodesByPath(scan.out).size(), 14u); // 10 entries and the 4 folders' own blocks
+    extra.insert(extra.begin(), {"-", "-o", (dir / "gdu.json").string()});
+    const Outcome piped = runFedByPipe(extra, gdu.out);
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    if (foldersAsGduCounts) {
+      EXPECT_EQ(nodesByPath(slurp(dir / "gdu.json")), nodesByPath(scan.out)) << "gdu";
+    }
   }
+  if (!foldersAsGduCounts) GTEST_SKIP() << "folders here do not take 4,096 bytes, as gdu counts them: its export not compared";
 }

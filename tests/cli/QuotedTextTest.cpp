@@ -32,6 +32,26 @@ TEST(QuotedText, ExcerptCutsAtACharacterAndSaysTheLength) {
   EXPECT_EQ(completeLength("ab\xe2\x80\xae"), 5u);
 }
 
+// A node named by its path keeps its own name, the path's end, and loses the middle.
+TEST(QuotedText, LongPathsKeepTheirStartAndTheNodesName) {
+  struct Case {
+    std::string path, quoted;
+  } cases[] = {
+      {"US receipts/Federal/Social insurance/FOASI, Refunds", "\"US receipts/Federal/Social insurance/FOASI, Refunds\""},
+      {"US receipts/Federal funds/Social insurance and retirement/Old-age trust/FOASI, Refunds",
+       "\"US receipts/\u2026/Old-age trust/FOASI, Refunds\""},
+      // a first part too long to keep whole, a last part too long for the room left, a cut é
+      {std::string(40, 'r') + "/mid/" + std::string(50, 'x') + "/leaf", "\"" + std::string(21, 'r') + "\u2026/leaf\""},
+      {"a/" + std::string(100, 'n') + "\xc3\xa9", "\"a/\u2026" + std::string(60, 'n') + "\xc3\xa9\""},
+      {"root/\x1b[2J/" + std::string(60, 'z') + "/end\n", "\"root/\u2026/end\\n\""},
+  };
+  for (const Case& c : cases) {
+    const std::string got = excerptPath(c.path);
+    EXPECT_EQ(got, c.quoted) << c.path;
+    EXPECT_LE(got.size(), 64u + 2 + 3 + 2) << got; // the quotes, the ellipsis, an escape
+  }
+}
+
 TEST(QuotedText, StandardErrorFilterHoldsACutSequenceUntilItsEnd) {
   std::ostringstream target;
   {
