@@ -22,11 +22,13 @@ namespace petalon {
 
 namespace {
 
-constexpr std::string_view TABLE_OPTIONS[] = {"--weight",         "--count",     "--path",           "--path-column",
-                                              "--path-separator", "--root-name", "--max-input-bytes"};
+constexpr std::string_view TABLE_OPTIONS[] = {"--weight",      "--count",        "--path",         "--path-column",
+                                              "--path-separator", "--name-column", "--path-missing", "--missing-name",
+                                              "--branch-values", "--root-name",   "--max-input-bytes"};
 // A .json file may hold an ncdu export: its option too, refused by the reader for other content.
-constexpr std::string_view JSON_OPTIONS[] = {"--weight",         "--count",     "--path",            "--path-column",
-                                             "--path-separator", "--root-name", "--max-input-bytes", "--apparent-size"};
+constexpr std::string_view JSON_OPTIONS[] = {"--weight",        "--count",       "--path",         "--path-column",
+                                             "--path-separator", "--name-column", "--path-missing", "--missing-name",
+                                             "--branch-values", "--root-name",   "--max-input-bytes", "--apparent-size"};
 constexpr std::string_view NCDU_OPTIONS[] = {"--apparent-size", "--max-input-bytes"};
 constexpr std::string_view DIRECTORY_OPTIONS[] = {"--apparent-size", "--one-file-system", "--exclude", "--exclude-from"};
 constexpr std::string_view PICTURE_OPTIONS[] = {"--size",      "--min-font",  "--color-by", "--max-depth",

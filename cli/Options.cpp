@@ -170,6 +170,20 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
   tableGroup->add_option("--path-column", o.read.pathColumn, "The column holding whole paths (default: path)")->type_name("NAME");
   std::string separator;
   tableGroup->add_option("--path-separator", separator, "What separates the parts of a path (default: /)")->type_name("CHAR");
+  tableGroup->add_option("--name-column", o.read.nameColumn,
+                         "The column naming the nodes (default: name or labels with ids; the path's last part with paths)")
+      ->type_name("COL");
+  std::string pathMissing, branchValues;
+  tableGroup->add_option("--path-missing", pathMissing,
+                         "An empty cell in the middle of a path: leave that level out of the row (skip) or name it (fill); "
+                         "refused by default")
+      ->type_name("skip|fill");
+  tableGroup->add_option("--missing-name", o.read.missingName, "The name --path-missing fill gives (default: (none))")
+      ->type_name("TEXT");
+  app.add_option("--branch-values", branchValues,
+                 "A weight on a node with children: its own part beside its children's (remainder), its whole of "
+                 "which they are a part (total), or left out with a warning (ignore, the default), as plotly's branchvalues")
+      ->type_name("remainder|total|ignore");
   tableGroup->add_option("--root-name", o.read.rootName,
                          "The root above several top-level nodes (default: the input file's name without extension)")
       ->type_name("TEXT");
@@ -249,6 +263,21 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
   if (app.get_option("--path-column")->count() > 0) {
     if (o.read.pathColumn.empty()) return usageError("--path-column: expected a column name");
     o.read.pathColumnGiven = true;
+  }
+  if (!pathMissing.empty()) {
+    if (pathMissing == "skip") o.read.pathMissing = ReadOptions::PathMissing::Skip;
+    else if (pathMissing == "fill") o.read.pathMissing = ReadOptions::PathMissing::Fill;
+    else return usageError("--path-missing: expected skip or fill, found '" + pathMissing + "'");
+  }
+  if (app.get_option("--missing-name")->count() > 0) {
+    if (o.read.missingName.empty()) return usageError("--missing-name: expected a name");
+    if (o.read.pathMissing != ReadOptions::PathMissing::Fill) return usageError("--missing-name names what --path-missing fill adds; give both");
+  }
+  if (app.get_option("--name-column")->count() > 0 && o.read.nameColumn.empty()) return usageError("--name-column: expected a column name");
+  if (!branchValues.empty()) {
+    if (branchValues == "remainder") o.read.branchValues = ReadOptions::BranchValues::Remainder;
+    else if (branchValues == "total") o.read.branchValues = ReadOptions::BranchValues::Total;
+    else if (branchValues != "ignore") return usageError("--branch-values: expected remainder, total or ignore, found '" + branchValues + "'");
   }
   for (const std::string& column : o.read.pathColumns)
     if (column.empty()) return usageError("--path: an empty column name");

@@ -73,8 +73,10 @@ private:
     const auto cell = [this](int column) { return trimCell(fields[static_cast<std::size_t>(column)]); };
     while (nextRecord()) {
       const std::size_t line = parser.recordLine();
-      if (fields.size() != columnCount)
+      // A shorter row has empty cells at its end (cloc's header has a banner field its rows lack).
+      if (fields.size() > columnCount)
         builder.fail(line, "expected " + std::to_string(columnCount) + " fields as in the header, found " + std::to_string(fields.size()));
+      fields.resize(columnCount);
       TableBuilder::Row row;
       row.place = line;
       switch (columns.scheme) {
@@ -85,7 +87,6 @@ private:
         break;
       case TableBuilder::Scheme::PathColumn:
         row.key = cell(columns.path);
-        if (row.key.empty()) builder.fail(line, "empty path");
         break;
       case TableBuilder::Scheme::PathColumns:
         row.partBegin = builder.partCount();

@@ -47,9 +47,12 @@ namespace {
 
 // Options that a kind of JSON content has no use for; the user named a .json file and could not
 // know which kind it holds, so they are refused only once it is read.
-constexpr const char* NOT_FOR_NCDU[] = {"--weight", "--count", "--path", "--path-column", "--path-separator", "--root-name", "--color-by"};
+constexpr const char* NOT_FOR_NCDU[] = {"--weight",      "--count",        "--path",         "--path-column",
+                                        "--path-separator", "--name-column", "--path-missing", "--missing-name",
+                                        "--branch-values", "--root-name",   "--color-by"};
 constexpr const char* NOT_FOR_RECORDS[] = {"--apparent-size"};
-constexpr const char* NOT_FOR_HIERARCHIES[] = {"--apparent-size", "--path", "--path-column", "--path-separator", "--root-name"};
+constexpr const char* NOT_FOR_HIERARCHIES[] = {"--apparent-size", "--path",         "--path-column", "--path-separator",
+                                               "--name-column",   "--path-missing", "--missing-name", "--root-name"};
 
 template <std::size_t N>
 void refuseOptions(const ReadOptions& options, const char* const (&refused)[N], const std::string& what) {

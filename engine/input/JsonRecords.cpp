@@ -1,7 +1,9 @@
 #include "engine/input/JsonRecords.h"
 
 #include <deque>
+#include <algorithm>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -22,7 +24,7 @@ class RecordsReader {
 public:
   RecordsReader(simdjson::dom::array records, std::string_view text, const std::string& source, const ReadOptions& options,
                 bool showContent)
-      : records(records), text(text), source(source),
+      : records(records), text(text), source(source), options(options),
         builder(
             source, options, [this](std::size_t index) { return placeOf(index, {}); },
             [](std::size_t index) { return "$[" + std::to_string(index) + "]"; }, showContent) {}
@@ -42,6 +44,17 @@ public:
         if (columnOf.emplace(field.key, static_cast<int>(names.size())).second) names.push_back(field.key);
       ++index;
     }
+    // A name with dots that no record has as a key reaches into fields that are objects
+    // (--path region,name.common); the key with the dot, where there is one, wins.
+    std::vector<std::string_view> wanted(options.pathColumns.begin(), options.pathColumns.end());
+    for (const std::string* name : {&options.weightKey, &options.keptField, &options.nameColumn})
+      if (!name->empty()) wanted.push_back(*name);
+    if (options.pathColumnGiven) wanted.push_back(options.pathColumn);
+    for (std::string_view name : wanted)
+      if (name.find('.') != std::string_view::npos && !columnOf.count(name) && columnOf.emplace(name, static_cast<int>(names.size())).second) {
+        reached.push_back({static_cast<int>(names.size()), name});
+        names.push_back(name);
+      }
     const TableBuilder::Columns& columns = builder.chooseColumns(names, WHOLE_LIST);
     std::vector<simdjson::dom::element> cells(names.size());
     std::vector<bool> present(names.size());
@@ -54,6 +67,18 @@ public:
         const int column = columnOf[field.key];
         cells[static_cast<std::size_t>(column)] = field.value;
         present[static_cast<std::size_t>(column)] = !field.value.is_null();
+      }
+      for (const Reached& r : reached) {
+        simdjson::dom::element at = element;
+        bool found = true;
+        for (std::size_t begin = 0; found && begin <= r.name.size();) {
+          const std::size_t dot = std::min(r.name.find('.', begin), r.name.size());
+          simdjson::dom::object inner;
+          found = !at.get(inner) && !inner.at_key(r.name.substr(begin, dot - begin)).get(at);
+          begin = dot + 1;
+        }
+        cells[static_cast<std::size_t>(r.column)] = at;
+        present[static_cast<std::size_t>(r.column)] = found && !at.is_null();
       }
       const auto has = [&](int column) { return column >= 0 && present[static_cast<std::size_t>(column)]; };
       const auto textOf = [&](int column, const char* role) -> std::string_view {
@@ -70,7 +95,6 @@ public:
         break;
       case TableBuilder::Scheme::PathColumn:
         row.key = textOf(columns.path, "a path");
-        if (row.key.empty()) builder.fail(index, "no path");
         break;
       case TableBuilder::Scheme::PathColumns:
         row.partBegin = builder.partCount();
@@ -119,15 +143,26 @@ private:
   // An id, a parent or a name: a string, or a number as written (ids are often numbers).
   std::string_view asText(std::size_t index, std::string_view key, simdjson::dom::element value, const char* role) {
     if (value.is_string()) return value.get_string().value_unsafe();
-    if (value.is_number()) return keepText(simdjson::to_string(value));
+    if (value.is_number()) {
+      // One spelling for each number: 100 and 1e2 are the same id.
+      std::string text = simdjson::to_string(value);
+      if (std::optional<std::string> respelt = respeltNumber(text)) text = std::move(*respelt);
+      return keepText(std::move(text));
+    }
     throw InputError(placeOf(index, key) + ": expected " + role + " (a string or a number), found " + jsonTypeName(value.type()));
   }
 
   simdjson::dom::array records;
   std::string_view text;
   const std::string& source;
+  const ReadOptions& options;
   TableBuilder builder;
   std::unordered_map<std::string_view, int> columnOf;
+  struct Reached {
+    int column;
+    std::string_view name; // "name.common"
+  };
+  std::vector<Reached> reached; // the columns reached through fields that are objects
   std::deque<std::string> held; // texts made from numbers, at stable addresses
 };
 

@@ -32,6 +32,8 @@ public:
   // Records a node's value, replacing one recorded before (a key repeated in an object).
   void set(int slot, std::uint32_t id, double value);
   bool has(int slot, std::uint32_t id) const;
+  // --count on a table or records: a row counted at its node (a repeated path counts again).
+  void addCount(std::uint32_t id);
 
   // Where a node stands in the input, as messages begin: "t.csv:4", "t.json:3:7: at $[2]".
   using PlaceOf = std::function<std::string(vlm::node)>;
@@ -41,8 +43,15 @@ public:
   void finish(InputTree& tree, const PlaceOf& placeOf, bool showContent = true) const;
 
 private:
+  // A weight on a node with children, by options.branchValues: warned about, or a "." leaf (its
+  // own part, or what its children leave of its whole, drawn as a gap).
+  void placeInnerValues(InputTree& tree, std::vector<double>& v, ReadOptions::BranchValues mode, const PlaceOf& placeOf,
+                        bool showContent) const;
+
   std::vector<std::string> keyList;
   bool keyGiven = false;
+  ReadOptions::BranchValues branchValues;
+  std::vector<double> counts; // by node id, --count on rows
   std::vector<std::vector<double>> values; // by slot, by node id; NaN: absent
 };
 

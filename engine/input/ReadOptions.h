@@ -17,6 +17,16 @@ struct ReadOptions {
   std::string pathColumn = "path"; // the column holding a whole path
   bool pathColumnGiven = false;    // named on the command line: paths even if there are ids
   char pathSeparator = '/';
+  // Tables and records: the column that names the nodes; empty: "name" or "labels" for ids and
+  // parents, the last part of the path for paths.
+  std::string nameColumn;
+  // An empty cell in the middle of a path: refused, left out of the row's path, or named.
+  enum class PathMissing { Refuse, Skip, Fill } pathMissing = PathMissing::Refuse;
+  std::string missingName = "(none)";
+  // What a weight on a node with children means, as plotly's branchvalues: nothing (the node
+  // weighs its leaves, and a warning says so), its own part beside its children's ("remainder":
+  // a "." leaf), or its whole ("total": what its children leave is an empty gap).
+  enum class BranchValues { Ignore, Remainder, Total } branchValues = BranchValues::Ignore;
   // The name of the root added above several top-level nodes; empty: the input file's name
   // without its extension.
   std::string rootName;

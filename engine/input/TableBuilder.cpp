@@ -6,6 +6,7 @@
 #include "engine/io/InputError.h"
 #include "engine/input/InputTreeSetup.h"
 #include "engine/text/QuotedText.h"
+#include "engine/input/LeafWeights.h"
 
 namespace petalon {
 
@@ -47,7 +48,8 @@ const TableBuilder::Columns& TableBuilder::chooseColumns(const std::vector<std::
     if (name == options.pathColumn) take(roles.path, 2);
     else if (name == "id" || name == "ids") take(roles.id, 0);
     else if (name == "parent" || name == "parents") take(roles.parent, 1);
-    else if (name == "name" || name == "labels") take(roles.name, 3);
+    else if (options.nameColumn.empty() && (name == "name" || name == "labels")) take(roles.name, 3);
+    if (!options.nameColumn.empty() && name == options.nameColumn) roles.name = static_cast<int>(i);
     const int slot = weights.slotOf(name);
     if (slot >= 0) {
       if (roles.weights[static_cast<std::size_t>(slot)] >= 0) fail(place, "the header names the column " + content(name) + " twice");
@@ -63,6 +65,9 @@ const TableBuilder::Columns& TableBuilder::chooseColumns(const std::vector<std::
       fail(place, "--weight " + printable(key) + ": the column " + excerpt(key) +
                       " gives the tree's structure and cannot also be its weight; name a weight column");
   }
+
+  if (!options.nameColumn.empty() && roles.name < 0)
+    fail(place, "--name-column " + printable(options.nameColumn) + ": no such column in the header; found: " + header(seen));
 
   if (!options.pathColumns.empty()) {
     roles.scheme = Scheme::PathColumns;
@@ -87,20 +92,52 @@ const TableBuilder::Columns& TableBuilder::chooseColumns(const std::vector<std::
   } else {
     fail(place, "expected a header with \"id\" and \"parent\" columns, or a \"path\" column (or give --path COLUMNS); found: " + header(seen));
   }
+  // A path's last part names its node; a column named "name" does so only when asked.
+  if (roles.scheme != Scheme::Ids && options.nameColumn.empty()) roles.name = -1;
+  countRows = options.countLeaves && roles.scheme != Scheme::Ids;
   return roles;
+}
+
+bool TableBuilder::emptyPath(const Row& row) const {
+  if (roles.scheme == Scheme::PathColumn) return trimCell(row.key).empty();
+  for (std::uint32_t i = 0; i < row.partCount; ++i)
+    if (!trimCell(cells[row.partBegin + i]).empty()) return false;
+  return true;
+}
+
+void TableBuilder::addRow(Row row) {
+  if (roles.scheme != Scheme::Ids && emptyPath(row)) {
+    if (emptyRows++ == 0) emptyRowPlace = row.place;
+    cells.resize(row.partBegin);
+    return;
+  }
+  rows.push_back(std::move(row));
 }
 
 InputTree TableBuilder::build() {
   InputTree tree = newInputTree(source, "");
+  if (rows.empty() && emptyRows > 0)
+    throw InputError(describe(emptyRowPlace) + ": every row's path is empty; expected a path of names in each row");
   if (roles.scheme == Scheme::Ids) buildFromIds(tree);
   else buildFromPaths(tree);
+  if (emptyRows > 0)
+    tree.warnings.push_back("warning: " + describe(emptyRowPlace) + ": " + std::to_string(emptyRows) +
+                            (emptyRows == 1 ? " row has an empty path and is" : " rows have an empty path and are") +
+                            " left out (a total row, perhaps)" + (emptyRows == 1 ? "" : ", this one first"));
+  if (earlyRows > 0)
+    tree.warnings.push_back("warning: " + describe(placeOfNode[earlyNode]) + ": " + std::to_string(earlyRows) +
+                            (earlyRows == 1 ? " row's path ends" : " rows' paths end") + " before the last --path column, this one" +
+                            (earlyRows == 1 ? "" : " first") + " (" + (showContent ? excerptPath(namePath(tree, vlm::node(earlyNode))) : "its name not shown") +
+                            "); --count counts each where its path ends, as a \".\" leaf beside the children it has");
   weights.finish(tree, [this](vlm::node n) { return hasPlace(n.id) ? describe(placeOfNode[n.id]) : source; }, showContent);
   kept.finish(tree);
   return tree;
 }
 
 void TableBuilder::keep(const Row& row, std::uint32_t id) {
-  for (std::size_t slot = 0; slot < weights.keys().size(); ++slot)
+  if (countRows) weights.addCount(id);
+  else
+    for (std::size_t slot = 0; slot < weights.keys().size(); ++slot)
     if (!std::isnan(row.weights[slot])) weights.add(static_cast<int>(slot), id, row.weights[slot]);
   switch (row.keptKind) {
   case Row::Kept::NONE: break;
@@ -112,7 +149,9 @@ void TableBuilder::keep(const Row& row, std::uint32_t id) {
 
 void TableBuilder::buildFromIds(InputTree& tree) {
   const auto count = static_cast<unsigned int>(rows.size());
-  const auto keyOf = [this](std::uint32_t i) -> std::string_view { return rows[i].key; };
+  std::vector<std::string_view> keys(count);
+  for (unsigned int i = 0; i < count; ++i) keys[i] = idKey(rows[i].key);
+  const auto keyOf = [&keys](std::uint32_t i) -> std::string_view { return keys[i]; };
   FlatIndex index(rows.size());
   for (unsigned int i = 0; i < count; ++i) {
     auto [first, fresh] = index.insert(rows[i].key, i, keyOf);
@@ -125,7 +164,7 @@ void TableBuilder::buildFromIds(InputTree& tree) {
       roots.push_back(i);
       continue;
     }
-    const std::uint32_t parent = index.find(rows[i].parent, keyOf);
+    const std::uint32_t parent = index.find(idKey(rows[i].parent), keyOf);
     if (parent == FlatIndex::NONE)
       fail(rows[i].place, "unknown parent " + content(rows[i].parent) + " of id " + content(rows[i].key) +
                               "; expected an id of the table or an empty parent for a top-level node");
@@ -176,22 +215,33 @@ void TableBuilder::buildFromIds(InputTree& tree) {
   if (tree.treeProblem.empty() && roots.empty()) tree.treeProblem = "no root: expected a row with an empty parent";
 }
 
-void TableBuilder::splitPath(const Row& row, std::vector<std::string_view>& parts) const {
+bool TableBuilder::splitPath(const Row& row, std::vector<std::string_view>& parts) const {
   parts.clear();
+  const auto missing = [&](const std::string& what) {
+    switch (options.pathMissing) {
+    case ReadOptions::PathMissing::Skip: return;
+    case ReadOptions::PathMissing::Fill: parts.push_back(options.missingName); return;
+    case ReadOptions::PathMissing::Refuse: break;
+    }
+    fail(row.place, what + "; give --path-missing skip to leave that level out of the row's path, or --path-missing fill "
+                           "to name it " + excerpt(options.missingName) + " (or what --missing-name says)");
+  };
   if (roles.scheme == Scheme::PathColumns) {
-    for (std::uint32_t i = 0; i < row.partCount; ++i) {
+    std::uint32_t last = row.partCount; // the last non-empty cell, + 1
+    while (last > 0 && trimCell(cells[row.partBegin + last - 1]).empty()) --last;
+    for (std::uint32_t i = 0; i < last; ++i) {
       const std::string_view cell = trimCell(cells[row.partBegin + i]);
-      if (cell.empty()) {
-        for (std::uint32_t j = i + 1; j < row.partCount; ++j)
-          if (!trimCell(cells[row.partBegin + j]).empty())
-            fail(row.place, "--path: the cell of " + excerpt(options.pathColumns[i]) + " is empty but that of " +
-                                excerpt(options.pathColumns[j]) + " after it is not; an empty cell ends the path");
-        break;
+      if (!cell.empty()) {
+        parts.push_back(cell);
+        continue;
       }
-      parts.push_back(cell);
+      std::uint32_t next = i + 1;
+      while (trimCell(cells[row.partBegin + next]).empty()) ++next;
+      missing("--path: the cell of " + excerpt(options.pathColumns[i]) + " is empty but that of " +
+                     excerpt(options.pathColumns[next]) + " after it is not");
     }
     if (parts.empty()) fail(row.place, "--path: every cell of the path is empty");
-    return;
+    return last < row.partCount;
   }
   const char sep = options.pathSeparator;
   std::string_view path = row.key;
@@ -202,9 +252,9 @@ void TableBuilder::splitPath(const Row& row, std::vector<std::string_view>& part
   for (;;) {
     const std::size_t at = path.find(sep, begin);
     const std::size_t end = at == std::string_view::npos ? path.size() : at;
-    if (end == begin) fail(row.place, "the path " + content(row.key) + " has an empty part (\"" + std::string(2, sep) + "\")");
-    parts.push_back(path.substr(begin, end - begin));
-    if (end == path.size()) return;
+    if (end == begin) missing("the path " + content(row.key) + " has an empty part (\"" + std::string(2, sep) + "\")");
+    else parts.push_back(path.substr(begin, end - begin));
+    if (end == path.size()) return false;
     begin = end + 1;
   }
 }
@@ -241,7 +291,7 @@ void TableBuilder::buildFromPaths(InputTree& tree) {
     placeOfNode.push_back(NO_PLACE);
   }
   for (const Row& row : rows) {
-    splitPath(row, parts);
+    const bool early = splitPath(row, parts);
     vlm::node parent = root;
     for (std::size_t k = 0; k < parts.size(); ++k) {
       const std::string_view part = parts[k];
@@ -265,11 +315,74 @@ void TableBuilder::buildFromPaths(InputTree& tree) {
           if (!row.name.empty()) tree.names->setNodeValue(vlm::node(id), std::string(row.name));
         }
         keep(row, id);
+        if (early && countRows && earlyRows++ == 0) earlyNode = id;
         break;
       }
       parent = vlm::node(id);
     }
   }
+}
+
+std::string_view TableBuilder::idKey(std::string_view key) {
+  std::optional<std::string> number = respeltNumber(key);
+  return number ? std::string_view(numberKeys.emplace_back(std::move(*number))) : key;
+}
+
+std::optional<std::string> respeltNumber(std::string_view text) {
+  // JSON's grammar: -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
+  std::size_t p = 0;
+  const bool negative = p < text.size() && text[p] == '-';
+  if (negative) ++p;
+  const std::size_t intBegin = p;
+  while (p < text.size() && text[p] >= '0' && text[p] <= '9') ++p;
+  const std::size_t intEnd = p;
+  if (intEnd == intBegin || (text[intBegin] == '0' && intEnd - intBegin > 1)) return std::nullopt;
+  std::size_t fracBegin = p, fracEnd = p;
+  if (p < text.size() && text[p] == '.') {
+    fracBegin = ++p;
+    while (p < text.size() && text[p] >= '0' && text[p] <= '9') ++p;
+    fracEnd = p;
+    if (fracEnd == fracBegin) return std::nullopt;
+  }
+  long long exponent = 0;
+  if (p < text.size() && (text[p] == 'e' || text[p] == 'E')) {
+    ++p;
+    const bool down = p < text.size() && text[p] == '-';
+    if (p < text.size() && (text[p] == '+' || text[p] == '-')) ++p;
+    const std::size_t expBegin = p;
+    while (p < text.size() && text[p] >= '0' && text[p] <= '9') {
+      if (p - expBegin >= 9) return std::nullopt; // beyond any double: left as written
+      exponent = exponent * 10 + (text[p] - '0');
+      ++p;
+    }
+    if (p == expBegin) return std::nullopt;
+    if (down) exponent = -exponent;
+  }
+  if (p != text.size()) return std::nullopt;
+  // The digits without leading and trailing zeros, and the power of ten of the last one.
+  std::string digits(text.substr(intBegin, intEnd - intBegin));
+  digits.append(text.substr(fracBegin, fracEnd - fracBegin));
+  exponent -= static_cast<long long>(fracEnd - fracBegin);
+  const std::size_t first = digits.find_first_not_of('0');
+  if (first == std::string::npos) return text == "0" ? std::nullopt : std::optional<std::string>("0");
+  digits.erase(0, first);
+  while (digits.back() == '0') {
+    digits.pop_back();
+    ++exponent;
+  }
+  const long long length = static_cast<long long>(digits.size());
+  std::string out = negative ? "-" : "";
+  if (exponent >= 0 && length + exponent <= 21) {
+    out += digits + std::string(static_cast<std::size_t>(exponent), '0');
+  } else if (exponent < 0 && length + exponent > 0) {
+    out += digits.substr(0, static_cast<std::size_t>(length + exponent)) + "." + digits.substr(static_cast<std::size_t>(length + exponent));
+  } else if (exponent < 0 && length + exponent > -6) {
+    out += "0." + std::string(static_cast<std::size_t>(-(length + exponent)), '0') + digits;
+  } else {
+    out += digits.substr(0, 1) + (length > 1 ? "." + digits.substr(1) : "") + "e" + std::to_string(exponent + length - 1);
+  }
+  if (out == text) return std::nullopt;
+  return out;
 }
 
 std::string_view trimCell(std::string_view v) {

@@ -3,7 +3,9 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,12 +62,13 @@ public:
   const LeafWeights& weightSlots() const { return weights; }
 
   // Rows, as the reader finds them. Their views must outlive build().
-  void addRow(Row row) { rows.push_back(std::move(row)); }
+  // A row whose path is empty (a total row, as cloc's SUM) is left out, and counted for one warning.
+  void addRow(Row row);
   void reserveRows(std::size_t n) { rows.reserve(n); }
   // A cell of the current row's path (--path), in column order.
   void addPart(std::string_view cell) { cells.push_back(cell); }
   std::uint32_t partCount() const { return static_cast<std::uint32_t>(cells.size()); }
-  std::size_t rowCount() const { return rows.size(); }
+  std::size_t rowCount() const { return rows.size() + emptyRows; }
 
   InputTree build();
 
@@ -78,8 +81,12 @@ private:
   void buildFromIds(InputTree& tree);
   void buildFromPaths(InputTree& tree);
   // The row's path as parts: the path column split, or the --path cells up to the first empty one.
-  void splitPath(const Row& row, std::vector<std::string_view>& parts) const;
+  // Whether the --path cells end before the last column.
+  bool splitPath(const Row& row, std::vector<std::string_view>& parts) const;
+  bool emptyPath(const Row& row) const;
   void keep(const Row& row, std::uint32_t id);
+  // An id or a parent as the index compares it: the same JSON number in any spelling is one id.
+  std::string_view idKey(std::string_view key);
 
   const std::string& source;
   const ReadOptions& options;
@@ -91,9 +98,18 @@ private:
   std::vector<Row> rows;
   std::vector<std::string_view> cells;
   std::vector<std::size_t> placeOfNode; // by node id: the row that named it, as its place
+  bool countRows = false;               // --count on paths: each row weighs 1 where its path ends
+  std::size_t emptyRows = 0, emptyRowPlace = 0;
+  std::size_t earlyRows = 0;            // --count: rows whose --path cells end before the last column
+  std::uint32_t earlyNode = 0;
+  std::deque<std::string> numberKeys;   // ids respelt as their numbers
   bool hasPlace(std::uint32_t id) const { return id < placeOfNode.size() && placeOfNode[id] != NO_PLACE; }
   static constexpr std::size_t NO_PLACE = ~std::size_t(0);
 };
+
+// The one spelling of a JSON number ("1e2", "100.0" and "100" are "100"), or nothing when text is
+// not a JSON number or is spelt so already.
+std::optional<std::string> respeltNumber(std::string_view text);
 
 // A cell without the spaces and tabs around it (and a CR left by a CR LF line end).
 std::string_view trimCell(std::string_view cell);

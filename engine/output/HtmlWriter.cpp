@@ -108,7 +108,8 @@ PageColours chooseColours(const InputTree& tree, const TreeOrder& index, const s
   std::unordered_map<std::uint32_t, std::uint16_t> seen;
   colours.index.reserve(index.preorder().size());
   for (std::uint32_t id : index.preorder()) {
-    const Rgb c = colouring.fills[id];
+    // A gap (--branch-values total) in the page's background colour: its ring stays empty.
+    const Rgb c = tree.isGap(id) ? Rgb{255, 255, 255} : colouring.fills[id];
     const std::uint32_t key = (std::uint32_t(c.r) << 16) | (std::uint32_t(c.g) << 8) | c.b;
     auto [it, fresh] = seen.try_emplace(key, static_cast<std::uint16_t>(colours.table.size()));
     if (fresh) colours.table.push_back(hexOf(c));

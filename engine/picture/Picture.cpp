@@ -171,6 +171,9 @@ Picture planPicture(const InputTree& tree, const TreeOrder& index, const Picture
       outlined[order[i]] = poly.size() >= 4 && finitePoints(poly);
     }
   });
+  // What a parent's children leave of its whole (--branch-values total) stays an empty gap.
+  for (std::uint32_t id = 0; id < tree.gaps.size() && id < outlined.size(); ++id)
+    if (tree.gaps[id]) outlined[id] = 0;
   p.rings = ringsOf(index, result, outlined);
   // Rings get no thicker outward, and a picture that ends at ring d draws it at its largest:
   // the first ring too thin even then ends what can be seen.

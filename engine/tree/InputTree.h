@@ -7,6 +7,7 @@
 // the graph and those properties and nothing else. cli/Formats.cpp lists every reader and
 // writer in one table.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -25,6 +26,10 @@ struct InputTree {
   vlm::DoubleProperty* weights = nullptr; // the weight property, named after the weight key
   std::string weightKey = "size";
   std::string source;         // the input as the user named it (file, directory or "-")
+  // By node id (empty when there are none): the leaves that stand for the part of a parent's
+  // value its children do not cover (--branch-values total). Laid out, never drawn.
+  std::vector<bool> gaps;
+  bool isGap(std::uint32_t id) const { return id < gaps.size() && gaps[id]; }
   bool fromDirectory = false; // weights are byte counts and names are path components
   // Why the graph is not a tree, with the input line that shows it; empty when the reader saw
   // nothing wrong. The layout's own refusal is reported with it.

@@ -364,3 +364,166 @@ TEST_F(InputForms, NcduExportMatchesTheDirectoryScan) {
   }
   if (!foldersAsGduCounts) GTEST_SKIP() << "folders here do not take 4,096 bytes, as gdu counts them: its export not compared";
 }
+
+// Tables and records as other tools write them: each row weighs what it says, or 1 with --count
+// (repeated paths add up, as plotly express counts rows), with the one warning each case needs.
+TEST_F(InputForms, TablesAndRecordsAsOtherToolsWriteThem) {
+  // cloc --by-file --csv: a banner field the rows lack, absolute paths, a SUM row without a path
+  const std::string cloc = "language,filename,blank,comment,code,\"github.com/AlDanial/cloc v 1.96 T=0.05 s (80 files/s)\"\n"
+                           "C++,/src/a.cpp,10,5,100\nC++,/src/lib/b.cpp,3,1,40\nPython,/src/x.py,1,1,7\nSUM,,14,7,147\n";
+  // a penguins-like table: the species' share is the share of rows
+  const std::string penguins = "species,island,sex\nAdelie,Torgersen,male\nAdelie,Torgersen,female\nAdelie,Dream,male\n"
+                               "Gentoo,Biscoe,female\nGentoo,Biscoe,\nChinstrap,Dream,male\n";
+  // world-countries' records: names are objects, Antarctica's subregion is empty
+  const std::string countries =
+      R"([{"name":{"common":"Aruba","official":"Country of Aruba"},"region":"Americas","subregion":"Caribbean","area":180},
+ {"name":{"common":"France","official":"French Republic"},"region":"Europe","subregion":"Western Europe","area":551695},
+ {"name":{"common":"Monaco","official":"Principality of Monaco"},"region":"Europe","subregion":"Western Europe","area":2.02},
+ {"name":{"common":"Antarctica","official":"Antarctica"},"region":"Antarctic","subregion":"","area":14000000}])";
+  struct Case {
+    std::string name, content;
+    std::vector<std::string> args;
+    std::map<std::string, double> weights; // every node's, by path
+    std::vector<std::string> said;         // parts of the one warning; none: no warning
+  } cases[] = {
+      {"cloc.csv", cloc, {"--path-column", "filename", "--weight", "code"},
+       {{"src", 147}, {"src/a.cpp", 100}, {"src/lib", 40}, {"src/lib/b.cpp", 40}, {"src/x.py", 7}},
+       {"warning: ", "cloc.csv:5: 1 row has an empty path and is left out"}},
+      {"penguins.csv", penguins, {"--path", "species,island", "--count"},
+       {{"penguins", 6}, {"penguins/Adelie", 3}, {"penguins/Adelie/Torgersen", 2}, {"penguins/Adelie/Dream", 1},
+        {"penguins/Gentoo", 2}, {"penguins/Gentoo/Biscoe", 2}, {"penguins/Chinstrap", 1}, {"penguins/Chinstrap/Dream", 1}},
+       {}},
+      // a path that ends early counts where it ends: beside the children, as a "." leaf
+      {"early.csv", penguins, {"--path", "species,sex", "--count"},
+       {{"early", 6}, {"early/Adelie", 3}, {"early/Adelie/male", 2}, {"early/Adelie/female", 1}, {"early/Gentoo", 2},
+        {"early/Gentoo/female", 1}, {"early/Gentoo/.", 1}, {"early/Chinstrap", 1}, {"early/Chinstrap/male", 1}},
+       {"warning: ", "early.csv:6: 1 row's path ends before the last --path column", "(\"early/Gentoo\")"}},
+      {"countries.json", countries, {"--path", "region,subregion,name.common", "--weight", "area", "--path-missing", "skip"},
+       {{"countries", 14551877.02}, {"countries/Americas", 180}, {"countries/Americas/Caribbean", 180},
+        {"countries/Americas/Caribbean/Aruba", 180}, {"countries/Europe", 551697.02}, {"countries/Europe/Western Europe", 551697.02},
+        {"countries/Europe/Western Europe/France", 551695}, {"countries/Europe/Western Europe/Monaco", 2.02},
+        {"countries/Antarctic", 14000000}, {"countries/Antarctic/Antarctica", 14000000}},
+       {}},
+      {"filled.json", countries, {"--path", "region,subregion,name.common", "--count", "--path-missing", "fill", "--missing-name", "-"},
+       {{"filled", 4}, {"filled/Americas", 1}, {"filled/Americas/Caribbean", 1}, {"filled/Americas/Caribbean/Aruba", 1},
+        {"filled/Europe", 2}, {"filled/Europe/Western Europe", 2}, {"filled/Europe/Western Europe/France", 1},
+        {"filled/Europe/Western Europe/Monaco", 1}, {"filled/Antarctic", 1}, {"filled/Antarctic/-", 1},
+        {"filled/Antarctic/-/Antarctica", 1}},
+       {}},
+      // a dotted column of its own wins over reaching into an object
+      {"dotted.json", R"([{"k":"a","name":{"common":"x"},"name.common":"own"},{"k":"b","name":{"common":"y"},"name.common":"own2"}])",
+       {"--path", "k,name.common", "--count"},
+       {{"dotted", 2}, {"dotted/a", 1}, {"dotted/a/own", 1}, {"dotted/b", 1}, {"dotted/b/own2", 1}}, {}},
+      // the same JSON number in any spelling is one id; a number in a table's cell too
+      {"numbers.json", R"([{"id":100,"name":"root"},{"id":2,"parent":1e2,"size":3},{"id":3,"parent":"100","size":4},
+                          {"id":4.0,"parent":100.0},{"id":5,"parent":4,"size":1}])",
+       {}, {{"root", 8}, {"root/2", 3}, {"root/3", 4}, {"root/4", 1}, {"root/4/5", 1}}, {}},
+      {"numbers.csv", "id,parent,size\n100,,\na,1e2,3\nb,100.0,4\n", {}, {{"100", 7}, {"100/a", 3}, {"100/b", 4}}, {}},
+      // with paths, the last part names the node; --name-column names nodes on purpose
+      {"named.csv", "path,name,size\nr/a,Alpha,1\nr/b,Beta,2\n", {}, {{"r", 3}, {"r/a", 1}, {"r/b", 2}}, {}},
+      {"chosen.csv", "path,title,size\nr,Root,\nr/a,Alpha,1\nr/b,Beta,2\n", {"--name-column", "title"},
+       {{"Root", 3}, {"Root/Alpha", 1}, {"Root/Beta", 2}}, {}},
+      {"labels.csv", "ids,parents,labels,title,values\nA,,Eve,E,\nB,A,Cain,C,14\n", {"--name-column", "title"},
+       {{"E", 14}, {"E/C", 14}}, {"labels.csv: leaf weights from \"values\""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome o = toJson(file(c.name, c.content), c.args);
+    ASSERT_EQ(o.status, 0) << o.err;
+    const auto weights = weightsByPath(o.out);
+    EXPECT_EQ(weights.size(), c.weights.size()) << o.out;
+    for (const auto& [path, weight] : c.weights) {
+      ASSERT_EQ(weights.count(path), 1u) << path;
+      EXPECT_NEAR(weights.at(path), weight, 1e-9 * weight) << path;
+    }
+    EXPECT_EQ(lines(o.err), c.said.empty() ? 0u : 1u) << o.err;
+    for (const std::string& part : c.said) EXPECT_NE(o.err.find(part), std::string::npos) << o.err;
+  }
+}
+
+// plotly's branchvalues on its documented example: with "remainder" a parent's own value is a "."
+// leaf beside its children (Eve 68, Seth 24, as plotly draws them); with "total" a parent's value
+// is its whole and what its children leave is a gap the pictures do not draw; "ignore", the
+// default, leaves it out and says which option would count it.
+TEST_F(InputForms, BranchValuesAsPlotlyDrawsThem) {
+  const std::string eve = "labels,parents,values\nEve,,10\nCain,Eve,14\nSeth,Eve,12\nEnos,Seth,10\nNoam,Seth,2\nAbel,Eve,6\n"
+                          "Awan,Eve,6\nEnoch,Awan,4\nAzura,Eve,4\n";
+  std::string eveTotal = eve;
+  eveTotal.replace(eveTotal.find("Eve,,10"), 7, "Eve,,65");
+  const std::string nested = R"({"name":"Eve","size":65,"children":[{"name":"Cain","size":14},
+    {"name":"Seth","size":12,"children":[{"name":"Enos","size":10},{"name":"Noam","size":2}]},{"name":"Abel","size":6},
+    {"name":"Awan","size":6,"children":[{"name":"Enoch","size":4}]},{"name":"Azura","size":4}]})";
+  const std::map<std::string, double> remainder = {
+      {"Eve", 68}, {"Eve/.", 10}, {"Eve/Cain", 14}, {"Eve/Seth", 24}, {"Eve/Seth/.", 12}, {"Eve/Seth/Enos", 10},
+      {"Eve/Seth/Noam", 2}, {"Eve/Abel", 6}, {"Eve/Awan", 10}, {"Eve/Awan/.", 6}, {"Eve/Awan/Enoch", 4}, {"Eve/Azura", 4}};
+  const std::map<std::string, double> total = {
+      {"Eve", 65}, {"Eve/.", 23}, {"Eve/Cain", 14}, {"Eve/Seth", 12}, {"Eve/Seth/Enos", 10}, {"Eve/Seth/Noam", 2},
+      {"Eve/Abel", 6}, {"Eve/Awan", 6}, {"Eve/Awan/.", 2}, {"Eve/Awan/Enoch", 4}, {"Eve/Azura", 4}};
+  struct Case {
+    std::string name, content;
+    std::vector<std::string> args;
+    std::map<std::string, double> weights;
+    std::vector<std::string> said; // parts of the warning, if one
+  } cases[] = {
+      {"eve.csv", eve, {"--branch-values", "remainder"}, remainder, {}},
+      {"eve65.csv", eveTotal, {"--branch-values", "total"}, total, {}},
+      {"eve.json", nested, {"--branch-values", "total"}, total, {}},
+      {"over.csv", eve, {"--branch-values", "total"},
+       {{"Eve", 42}, {"Eve/Cain", 14}, {"Eve/Seth", 12}, {"Eve/Seth/Enos", 10}, {"Eve/Seth/Noam", 2}, {"Eve/Abel", 6},
+        {"Eve/Awan", 6}, {"Eve/Awan/.", 2}, {"Eve/Awan/Enoch", 4}, {"Eve/Azura", 4}},
+       {"warning: ", "over.csv:2: 1 node's children weigh more than its \"values\" (--branch-values total)", "(\"Eve\": 10 for children of 42)"}},
+      {"ignored.csv", eve, {},
+       {{"Eve", 40}, {"Eve/Cain", 14}, {"Eve/Seth", 12}, {"Eve/Seth/Enos", 10}, {"Eve/Seth/Noam", 2}, {"Eve/Abel", 6},
+        {"Eve/Awan", 4}, {"Eve/Awan/Enoch", 4}, {"Eve/Azura", 4}},
+       {"warning: ", "ignored.csv:2: 3 nodes with children have a \"values\" of their own", "--branch-values remainder"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome o = toJson(file(c.name, c.content), c.args);
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(weightsByPath(o.out), c.weights);
+    const std::size_t warnings = static_cast<std::size_t>(std::count(o.err.begin(), o.err.end(), '\n')) -
+                                 (o.err.find("leaf weights from") != std::string::npos ? 1 : 0);
+    EXPECT_EQ(warnings, c.said.empty() ? 0u : 1u) << o.err;
+    for (const std::string& part : c.said) EXPECT_NE(o.err.find(part), std::string::npos) << o.err;
+  }
+  // The gaps are laid out but never drawn: the picture has Awan's Enoch and no sector for "."
+  // below Eve or Awan, while the centre says 65 and Eve's children keep plotly's angles.
+  const Outcome svg = run({(dir / "eve65.csv").string(), "--branch-values", "total"});
+  ASSERT_EQ(svg.status, 0) << svg.err;
+  EXPECT_NE(svg.out.find("<title>Eve/Awan/Enoch: 4</title>"), std::string::npos);
+  EXPECT_EQ(svg.out.find("<title>Eve/.:"), std::string::npos);
+  EXPECT_EQ(svg.out.find("<title>Eve/Awan/.:"), std::string::npos);
+  EXPECT_NE(svg.out.find("<title>Eve: 65</title>"), std::string::npos);
+  const Outcome shown = run({(dir / "eve.csv").string(), "--branch-values", "remainder"});
+  EXPECT_NE(shown.out.find("<title>Eve/.: 10</title>"), std::string::npos);
+}
+
+TEST_F(InputForms, PathsThatCannotBeReadAsGivenAreRefused) {
+  struct Case {
+    std::string name, content;
+    std::vector<std::string> args;
+    int status;
+    std::vector<std::string> said;
+  } cases[] = {
+      {"gap.csv", "a,b,c\nx,y,z\nx,,z\n", {"--path", "a,b,c"}, 1,
+       {"gap.csv:3:", "\"b\" is empty but that of \"c\"", "--path-missing skip", "--path-missing fill"}},
+      {"slash.csv", "path,size\nr//a,1\n", {}, 1, {"slash.csv:2:", "an empty part", "--path-missing skip"}},
+      {"none.csv", "path,size\n,1\n\"\",2\n", {}, 1, {"none.csv:2:", "every row's path is empty"}},
+      {"long.csv", "path,size\nr/a,1,extra\n", {}, 1, {"long.csv:2:", "expected 2 fields as in the header, found 3"}},
+      {"col.csv", "path,size\nr/a,1\n", {"--name-column", "title"}, 1, {"col.csv:1:", "--name-column title: no such column", "found: path, size"}},
+      {"how.csv", "path\na\n", {"--path-missing", "drop"}, 2, {"--path-missing: expected skip or fill"}},
+      {"alone.csv", "path\na\n", {"--missing-name", "x"}, 2, {"--missing-name", "--path-missing fill"}},
+      {"bv.csv", "path\na\n", {"--branch-values", "sum"}, 2, {"--branch-values: expected remainder, total or ignore"}},
+      {"bv.ncdu", "[1,2,{},[{\"name\":\"/\"}]]", {"--branch-values", "total"}, 2, {"--branch-values applies only to"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path in = file(c.name, c.content);
+    const Outcome o = toJson(in, c.args);
+    EXPECT_EQ(o.status, c.status) << o.err;
+    for (const std::string& part : c.said) EXPECT_NE(o.err.find(part), std::string::npos) << o.err;
+    EXPECT_EQ(leftovers({c.name}), std::vector<std::string>{});
+    fs::remove(in);
+  }
+}
