@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 #include "engine/io/InputError.h"
 #include "engine/text/QuotedText.h"
@@ -50,6 +51,8 @@ void KeptField::finish(InputTree& tree) const {
     throw InputError(tree.source + ": the field " + excerpt(fieldName) + " cannot be kept: the layout uses that name");
   if (allNumbers) {
     auto* property = tree.graph->getLocalProperty<vlm::DoubleProperty>(fieldName);
+    // A node without the field has no value (drawn grey), not a value of 0.
+    property->setAllNodeValue(std::numeric_limits<double>::quiet_NaN());
     for (std::uint32_t id = 0; id < kinds.size(); ++id)
       if (kinds[id] == NUMBER) property->setNodeValue(vlm::node(id), numbers[id]);
   } else {

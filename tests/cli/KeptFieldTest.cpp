@@ -1,6 +1,7 @@
 // The field named by --color-by, kept by every reader of fields as a property of its own name.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ TEST(KeptField, NumbersEverywhereMakeANumberPropertyElseText) {
   } cases[] = {
       {"t.json", R"({"name":"r","children":[{"name":"a","size":1,"score":2.5},{"name":"b","size":1,"score":-3}]})", true,
        {"", "2.5", "-3"}},
+      // A node without the field has no value, not 0 (drawn grey, left out of the scale).
+      {"t.json", R"({"name":"r","children":[{"name":"a","size":1},{"name":"b","size":1,"score":-3}]})", true, {"", "", "-3"}},
       {"t.json", R"({"name":"r","children":[{"name":"a","size":1,"score":2},{"name":"b","size":1,"score":"high"}]})", false,
        {"", "2", "high"}},
       {"t.json", R"([{"id":"r"},{"id":"a","parent":"r","size":1,"score":1e3},{"id":"b","parent":"r","size":1,"score":true}])", false,
@@ -45,8 +48,9 @@ TEST(KeptField, NumbersEverywhereMakeANumberPropertyElseText) {
     const auto* texts = dynamic_cast<const vlm::StringProperty*>(p);
     ASSERT_EQ(numbers != nullptr, c.numbers) << c.text;
     ASSERT_EQ(texts != nullptr, !c.numbers) << c.text;
-    for (unsigned int id = 1; id < c.values.size(); ++id) {
-      if (numbers) EXPECT_DOUBLE_EQ(numbers->getNodeValue(vlm::node(id)), std::stod(c.values[id])) << c.text;
+    for (unsigned int id = 0; id < c.values.size(); ++id) {
+      if (numbers && c.values[id].empty()) EXPECT_TRUE(std::isnan(numbers->getNodeValue(vlm::node(id)))) << c.text << " " << id;
+      else if (numbers) EXPECT_DOUBLE_EQ(numbers->getNodeValue(vlm::node(id)), std::stod(c.values[id])) << c.text;
       else EXPECT_EQ(texts->getNodeValue(vlm::node(id)), c.values[id]) << c.text;
     }
   }
