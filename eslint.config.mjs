@@ -4,11 +4,11 @@ import css from "@eslint/css";
 import globals from "globals";
 
 export default [
-  { ignores: ["build*/**", "node_modules/**"] },
+  { ignores: ["build*/**", "node_modules/**", "engine/explorer/dist/**"] },
   {
     files: ["engine/explorer/**/*.js"],
     ...js.configs.recommended,
-    languageOptions: { ecmaVersion: 2022, sourceType: "script", globals: { ...globals.browser, module: "readonly" } },
+    languageOptions: { ecmaVersion: 2025, sourceType: "module", globals: { ...globals.browser } },
   },
   {
     files: ["tests/browser/**/*.js"],
@@ -16,7 +16,7 @@ export default [
     languageOptions: { ecmaVersion: 2022, sourceType: "commonjs", globals: { ...globals.node } },
   },
   {
-    files: ["tests/browser/**/*.mjs", "bench/explorer/**/*.mjs", "eslint.config.mjs"],
+    files: ["tests/browser/**/*.mjs", "bench/explorer/**/*.mjs", "engine/explorer/*.mjs", "eslint.config.mjs"],
     ...js.configs.recommended,
     languageOptions: { ecmaVersion: 2022, sourceType: "module", globals: { ...globals.node, ...globals.browser } },
   },

@@ -156,7 +156,7 @@ test("a click zooms in, Escape and the centre go back, the breadcrumb follows", 
   assert.equal(await page.evaluate(() => window.petalon.current()), "home");
   // A breadcrumb part is a way back up too.
   await page.evaluate(() => window.petalon.focus("home/docs/b.txt"));
-  await page.locator('nav[aria-label="breadcrumb"] a', { hasText: "docs" }).click();
+  await page.locator('nav[aria-label="breadcrumb"] button', { hasText: "docs" }).click();
   await settled(page);
   assert.equal(await page.evaluate(() => window.petalon.current()), "home/docs");
   await assert.rejects(page.evaluate(() => window.petalon.focus("home/nothing")));
@@ -167,7 +167,7 @@ test("a click zooms in, Escape and the centre go back, the breadcrumb follows", 
 test("every frame of a zoom shows the rings (none is blank as the old focus shrinks away)", async () => {
   const { page } = await open(pages.sample);
   const frames = await page.evaluate(async () => {
-    const canvas = document.querySelector("canvas");
+    const canvas = document.querySelector("petalon-sunburst").shadowRoot.querySelector("canvas");
     const context = canvas.getContext("2d");
     const coloured = [];
     const done = window.petalon.focus("home/docs/a.txt");
@@ -192,14 +192,14 @@ test("search highlights and counts; Enter zooms to each match in turn", async ()
   const { page, problems } = await open(pages.sample);
   const search = page.locator('input[type="search"]');
   await search.fill("TXT");
-  const count = page.locator("#petalon-matches");
+  const count = page.locator(".matches");
   assert.equal(await count.innerText(), "2 matches");
   const music = await pointIn(page, "home/music");
   const docs = await pointIn(page, "home/docs/a.txt");
   await page.waitForTimeout(50); // the highlight is drawn at the next frame
   // Brightness (r + g + b) of the canvas at page points; one read of the canvas for all.
   const [faded, matched] = await page.evaluate((points) => {
-    const canvas = document.querySelector("canvas");
+    const canvas = document.querySelector("petalon-sunburst").shadowRoot.querySelector("canvas");
     const box = canvas.getBoundingClientRect();
     const scale = canvas.width / box.width;
     const pixels = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;

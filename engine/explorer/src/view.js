@@ -1,60 +1,37 @@
-// The explorer page: draws the embedded tree on a canvas and lets people zoom through it.
+// The explorer's picture: draws a tree on a canvas and zooms through it. Knows no page: the
+// element (element.js) and createExplorer (index.js) give it a canvas and take its news.
 //
-// window.petalon, for scripts and tests that drive the page (a path is the node names from the
-// root down joined by "/", as in the tooltip):
-//   focus(path)          zooms to that node; returns a promise resolved when the transition has
-//                        ended (rejected when no node has that path)
-//   current()            the focused node's path
-//   nodeAt(x, y)         the path of the sector drawn under the page point (clientX, clientY),
-//                        or null (the centre, a gap, outside the rings, or a sector too small to draw)
-//   sector(path)         where that node is drawn now: { x, y } (the rings' centre in client
-//                        pixels), innerRadius, outerRadius (CSS pixels), startAngle, endAngle
-//                        (radians, clockwise from the positive x axis), or null when not drawn
-// Transitions take at most half a second; Escape or a click on the centre goes up one level.
-/* global PetalonGeometry, PetalonData */
-"use strict";
+// At rest every sector is a vector path; in motion the rings are painted pixel by pixel from
+// a table of rings and angles, so that a frame costs the same whatever the number of sectors.
+import { ARC_FILL, ARC_FONT_SHARE, MAX_ARC_ROOM, RADIAL_FILL, RADIAL_FONT_SHARE, MAX_FONT_SHARE, SEPARATOR_SHARE, SEPARATED_MIN_WIDTHS, FONT_FAMILY, DEFAULT_MIN_FONT } from "./constants.js";
+import { TWO_PI, START, ringRadii, angleMap, mixMaps, ringsOfView, mixRings, fitScale, legibleLevels, screenSpan, visible, depthAtRadius, layoutAngle, labelAlongArc, fitLabel, fitCentre, radialRotation, arcReversed, graphemes, textColourOn, formatNumber, formatBytes } from "./geometry.js";
+import { nodeOfPath } from "./data.js";
 
-(() => {
-  const G = PetalonGeometry;
-  const D = PetalonData;
-  const TRANSITION_MS = 450;
-  const MARGIN_PX = 6;
-  // The pictures' label policy (engine/picture/LabelPolicy.h), in pixels of this canvas.
-  const ARC_FILL = 0.9;
-  const ARC_FONT_SHARE = 0.4;
-  const MAX_ARC_ROOM = 3.1;
-  const RADIAL_FILL = 0.9;
-  const RADIAL_FONT_SHARE = 0.8;
-  const MAX_FONT_SHARE = 1 / 36;
-  // The pictures' separators: 1 px per 800 px of side, only round sectors at least five
-  // separators wide, so that none is hidden by its neighbours'.
-  const SEPARATOR_SHARE = 1 / 800;
-  const SEPARATED_MIN_WIDTHS = 5;
-  const MAX_TOOLTIP_PATH = 320;
-  const MAX_CRUMBS = 12;
-  const FONT_FAMILY = "Helvetica, Arial, sans-serif";
-  const TEXT_COLOR = "#1f1f1f";
-  const MOVING_FONT_PX = 12;
-  const DIM_ALPHA = 0.22;
-  const MIN_RING_PX = 4; // deeper levels wait beyond the edge until a zoom brings them in
+const TRANSITION_MS = 450;
+const MARGIN_PX = 6;
+const MOVING_FONT_PX = 12;
+const DIM_ALPHA = 0.22;
+const MIN_RING_PX = 4; // deeper levels wait beyond the edge until a zoom brings them in
 
-  const meta = JSON.parse(document.getElementById("petalon-meta").textContent);
-  const tree = D.decode(
-    meta,
-    D.decodeBase64(document.getElementById("petalon-data").textContent),
-    document.getElementById("petalon-names").textContent,
-  );
-  const minFont = meta.minFont || 8;
+// The looks of a theme: the background, the text on it (the centre's) and the label colour
+// where no fill is behind it.
+export const THEMES = {
+  light: { background: "#ffffff", text: "#1f1f1f" },
+  dark: { background: "#1b1b1d", text: "#ececec" },
+};
+
+// canvas: where to draw; tree: from data.js or input.js (with color and palette); settings:
+// { minFont, levels (rings shown at once at most, 0 for as many as fit), theme }; hooks:
+// onFocus(node, previous), onHover(node or -1, clientX, clientY), onFirstDraw(). Returns the
+// view's controls (below).
+export function createView(canvas, tree, settings, hooks = {}) {
+  let minFont = settings.minFont || tree.minFont || DEFAULT_MIN_FONT;
+  let levelCap = settings.levels || 0;
+  let theme = THEMES[settings.theme] || THEMES.light;
   const levels = tree.maxDepth + 1;
-  const layoutRings = G.ringRadii(levels, meta.equalArea !== false);
-  const palette = meta.palette;
-
-  const canvas = document.querySelector("canvas");
+  const layoutRings = ringRadii(levels, tree.equalArea !== false);
+  const palette = tree.palette;
   const ctx = canvas.getContext("2d", { alpha: false });
-  const tooltip = document.querySelector('[role="tooltip"]');
-  const crumbs = document.querySelector('nav[aria-label="breadcrumb"] ol');
-  const search = document.querySelector('input[type="search"]');
-  const matchCount = document.getElementById("petalon-matches");
 
   let cssWidth = 0;
   let cssHeight = 0;
@@ -68,9 +45,9 @@
   let transition = null;
   let pending = []; // resolvers of focus() promises, settled when the movement stops
   let matches = null; // per node: 1 matches the search, 2 holds a match below, 0 neither
-  let matchList = [];
-  let matchCursor = -1;
   let drawQueued = false;
+  let drawn = false;
+  let hovered = -1;
 
   function radiusPx() {
     return Math.max(1, Math.min(cssWidth, cssHeight) / 2 - MARGIN_PX);
@@ -81,16 +58,17 @@
   // than MIN_RING_PX.
   function viewOf(node) {
     const radius = radiusPx();
-    const map = G.angleMap(tree.a0[node], tree.a1[node]);
-    let shown = G.legibleLevels(layoutRings, tree.maxBelow[node] + 1, radius, MIN_RING_PX);
-    let scale = G.fitScale(layoutRings, shown, radius);
+    const map = angleMap(tree.a0[node], tree.a1[node]);
+    const below = levelCap > 0 ? Math.min(levelCap, tree.maxBelow[node] + 1) : tree.maxBelow[node] + 1;
+    let shown = legibleLevels(layoutRings, below, radius, MIN_RING_PX);
+    let scale = fitScale(layoutRings, shown, radius);
     for (let pass = 0; pass < 3; pass++) {
       const reached = deepestDrawn(node, map, scale) + 1;
       if (reached >= shown) break;
       shown = reached;
-      scale = G.fitScale(layoutRings, shown, radius);
+      scale = fitScale(layoutRings, shown, radius);
     }
-    return { node, map, rings: G.ringsOfView(layoutRings, tree.depth[node], scale, levels) };
+    return { node, map, rings: ringsOfView(layoutRings, tree.depth[node], scale, levels) };
   }
 
   // The deepest level below node (relative to it) with a sector big enough to draw.
@@ -100,9 +78,9 @@
     let deepest = 0;
     for (let i = node; i < tree.end[node]; ) {
       const j = tree.depth[i] - top;
-      G.screenSpan(map, tree.a0[i], tree.a1[i], span);
+      screenSpan(map, tree.a0[i], tree.a1[i], span);
       const width = span[1] - span[0];
-      if (j >= outer.length || !(width > 0) || !G.visible(width, outer[j] * scale)) {
+      if (j >= outer.length || !(width > 0) || !visible(width, outer[j] * scale)) {
         i = tree.end[i];
         continue;
       }
@@ -175,7 +153,7 @@
       const k = tree.depth[i];
       const ro = outer[k];
       const ri = inner[k];
-      G.screenSpan(map, tree.a0[i], tree.a1[i], span);
+      screenSpan(map, tree.a0[i], tree.a1[i], span);
       const width = span[1] - span[0];
       if (!(width > 0) || ri >= reach) {
         i = tree.end[i];
@@ -184,15 +162,15 @@
       if (!(ro > ri) || (transition && (aboveFocus(i, focusNode) || aboveFocus(i, transition.fromNode)))) {
         // Mid-transition, the rings above either focus shrink into the centre: drawn while they
         // can be seen, but never culled, since their subtrees reach out.
-        if (ro > ri && G.visible(width, ro)) keep(i, span[0], span[1], ri, ro, width >= G.TWO_PI - 1e-9, separator);
+        if (ro > ri && visible(width, ro)) keep(i, span[0], span[1], ri, ro, width >= TWO_PI - 1e-9, separator);
         i++;
         continue;
       }
-      if (!G.visible(width, ro)) {
+      if (!visible(width, ro)) {
         i = tree.end[i];
         continue;
       }
-      keep(i, span[0], span[1], ri, ro, width >= G.TWO_PI - 1e-9, separator);
+      keep(i, span[0], span[1], ri, ro, width >= TWO_PI - 1e-9, separator);
       i++;
     }
   }
@@ -248,10 +226,10 @@
       const s1 = sTo[j];
       ctx.beginPath();
       if (sFull[j]) {
-        ctx.arc(0, 0, ro, 0, G.TWO_PI);
+        ctx.arc(0, 0, ro, 0, TWO_PI);
         if (ri > 0) {
           ctx.moveTo(ri, 0);
-          ctx.arc(0, 0, ri, G.TWO_PI, 0, true);
+          ctx.arc(0, 0, ri, TWO_PI, 0, true);
         }
       } else if ((s1 - s0) * ro < 3) {
         // A few pixels wide: four corners look the same as arcs and cost less.
@@ -280,27 +258,32 @@
   const raster = { width: 0, height: 0, bins: 0, samples: 0, radius: null, angle: null, image: null, pixels: null };
   const RADIUS_STEPS = 4; // radius samples per device pixel
   let rowBuffer = new Uint32Array(0);
-  const BACKGROUND = 0xffffffff;
+  let background = 0xffffffff; // the theme's, as a little-endian RGBA word
   let rgba = null; // per palette entry and dimming: the colour as a little-endian RGBA word
   let textOn = null; // per palette entry and dimming: the label colour that reads on it
+
+  // A CSS colour as [r, g, b], normalised by the canvas itself.
+  function channels(text) {
+    ctx.fillStyle = "#000000";
+    ctx.fillStyle = text;
+    const hex = ctx.fillStyle; // #rrggbb for opaque colours
+    return [parseInt(hex.slice(1, 3), 16), parseInt(hex.slice(3, 5), 16), parseInt(hex.slice(5, 7), 16)];
+  }
 
   function parseColors() {
     rgba = new Uint32Array(palette.length * 2);
     textOn = new Array(palette.length * 2);
-    const probe = document.createElement("canvas").getContext("2d");
+    const word = ([r, g, b]) => (0xff000000 | (b << 16) | (g << 8) | r) >>> 0;
+    const back = channels(theme.background);
+    background = word(back);
+    // Dimmed fills are the fill seen through the background, as globalAlpha paints them.
+    const fade = (rgb) => rgb.map((v, k) => Math.round(back[k] + (v - back[k]) * DIM_ALPHA));
     palette.forEach((text, c) => {
-      probe.fillStyle = "#000000";
-      probe.fillStyle = text;
-      const hex = probe.fillStyle; // normalised to #rrggbb
-      const r = parseInt(hex.slice(1, 3), 16);
-      const g = parseInt(hex.slice(3, 5), 16);
-      const b = parseInt(hex.slice(5, 7), 16);
-      const word = (r, g, b) => (0xff000000 | (b << 16) | (g << 8) | r) >>> 0;
-      const fade = (v) => Math.round(255 + (v - 255) * DIM_ALPHA);
-      rgba[c * 2] = word(r, g, b);
-      rgba[c * 2 + 1] = word(fade(r), fade(g), fade(b));
-      textOn[c * 2] = G.textColourOn(r, g, b);
-      textOn[c * 2 + 1] = G.textColourOn(fade(r), fade(g), fade(b));
+      const rgb = channels(text);
+      rgba[c * 2] = word(rgb);
+      rgba[c * 2 + 1] = word(fade(rgb));
+      textOn[c * 2] = textColourOn(...rgb);
+      textOn[c * 2 + 1] = textColourOn(...fade(rgb));
     });
   }
 
@@ -311,17 +294,17 @@
     const cy = h / 2;
     const samples = Math.ceil(Math.hypot(cx, cy) * RADIUS_STEPS) + 2;
     let bins = 1024;
-    while (bins < G.TWO_PI * Math.hypot(cx, cy) * 2 && bins < 65536) bins *= 2;
+    while (bins < TWO_PI * Math.hypot(cx, cy) * 2 && bins < 65536) bins *= 2;
     const radius = new Uint16Array(n);
     const angle = new Uint16Array(n);
-    const perBin = bins / G.TWO_PI;
+    const perBin = bins / TWO_PI;
     for (let y = 0, p = 0; y < h; y++) {
       const dy = y + 0.5 - cy;
       for (let x = 0; x < w; x++, p++) {
         const dx = x + 0.5 - cx;
         radius[p] = Math.min(samples - 1, Math.round(Math.sqrt(dx * dx + dy * dy) * RADIUS_STEPS));
-        let t = Math.atan2(dy, dx) - G.START;
-        if (t < 0) t += G.TWO_PI;
+        let t = Math.atan2(dy, dx) - START;
+        if (t < 0) t += TWO_PI;
         angle[p] = Math.min(bins - 1, Math.floor(t * perBin));
       }
     }
@@ -354,9 +337,9 @@
     // A row of angle bins for every ring that holds a partial sector and some sample; full
     // circles only need their colour.
     const slot = new Int32Array(levels).fill(-1);
-    const solid = new Uint32Array(levels).fill(BACKGROUND);
+    const solid = new Uint32Array(levels).fill(background);
     let rows = 0;
-    const perBin = bins / G.TWO_PI;
+    const perBin = bins / TWO_PI;
     for (let j = 0; j < count; j++) {
       const i = sNode[j];
       const d = tree.depth[i];
@@ -373,17 +356,17 @@
           next.set(rowBuffer);
           rowBuffer = next;
         }
-        rowBuffer.fill(BACKGROUND, slot[d] * bins, (slot[d] + 1) * bins);
+        rowBuffer.fill(background, slot[d] * bins, (slot[d] + 1) * bins);
       }
       const base = slot[d] * bins;
-      const b0 = Math.max(0, Math.round((sFrom[j] - G.START) * perBin));
-      const b1 = Math.min(bins, Math.round((sTo[j] - G.START) * perBin));
+      const b0 = Math.max(0, Math.round((sFrom[j] - START) * perBin));
+      const b1 = Math.min(bins, Math.round((sTo[j] - START) * perBin));
       if (b1 > b0) rowBuffer.fill(color, base + b0, base + b1);
       else if (b0 < bins) rowBuffer[base + b0] = color;
     }
     // Per sample: where its ring's row starts, or -1 with the ring's single colour.
     const sampleBase = new Int32Array(samples).fill(-1);
-    const sampleColor = new Uint32Array(samples).fill(BACKGROUND);
+    const sampleColor = new Uint32Array(samples).fill(background);
     for (let s = 0; s < samples; s++) {
       const d = sampleDepth[s];
       if (d < 0) continue;
@@ -416,7 +399,7 @@
       paintRaster();
     } else {
       ctx.setTransform(1, 0, 0, 1, 0, 0);
-      ctx.fillStyle = "#ffffff";
+      ctx.fillStyle = theme.background;
       ctx.fillRect(0, 0, w, h);
       ctx.setTransform(dpr, 0, 0, dpr, cx * dpr, cy * dpr);
       paintPaths();
@@ -429,7 +412,7 @@
 
   function drawLabels(cx, cy) {
     if (!rgba) parseColors();
-    let colour = TEXT_COLOR;
+    let colour = theme.text;
     ctx.fillStyle = colour;
     ctx.textAlign = "center";
     ctx.textBaseline = "middle";
@@ -447,7 +430,7 @@
       const k = tree.depth[i];
       const ri = rings.inner[k];
       const ro = rings.outer[k];
-      G.screenSpan(map, tree.a0[i], tree.a1[i], span); // the whole sector, separator and all
+      screenSpan(map, tree.a0[i], tree.a1[i], span); // the whole sector, separator and all
       const s0 = span[0];
       const s1 = span[1];
       const width = s1 - s0;
@@ -459,13 +442,13 @@
       if (on !== colour) ctx.fillStyle = colour = on;
       const mid = (ri + ro) / 2;
       const angle = (s0 + s1) / 2;
-      if (G.labelAlongArc(width, ri, ro)) {
+      if (labelAlongArc(width, ri, ro)) {
         const preferred = Math.min(maxFontPx, ARC_FONT_SHARE * (ro - ri));
-        const fit = G.fitLabel(name, ARC_FILL * Math.min(width, MAX_ARC_ROOM) * mid, preferred, minFont, measure);
+        const fit = fitLabel(name, ARC_FILL * Math.min(width, MAX_ARC_ROOM) * mid, preferred, minFont, measure);
         if (!fit) continue;
         if (transition) {
           // In motion, straight along the arc's tangent: one call instead of one per glyph.
-          const rot = G.arcReversed(angle) ? angle - Math.PI / 2 : angle + Math.PI / 2;
+          const rot = arcReversed(angle) ? angle - Math.PI / 2 : angle + Math.PI / 2;
           setFont(MOVING_FONT_PX);
           movingText(fit, rot, cx + Math.cos(angle) * mid, cy + Math.sin(angle) * mid);
         } else {
@@ -474,9 +457,9 @@
         }
       } else {
         const preferred = Math.min(maxFontPx, RADIAL_FONT_SHARE * width * (ri + (ro - ri) * 0.25));
-        const fit = G.fitLabel(name, RADIAL_FILL * (ro - ri), preferred, minFont, measure);
+        const fit = fitLabel(name, RADIAL_FILL * (ro - ri), preferred, minFont, measure);
         if (!fit) continue;
-        const rot = G.radialRotation(angle);
+        const rot = radialRotation(angle);
         const x = cx + Math.cos(angle) * mid;
         const y = cy + Math.sin(angle) * mid;
         if (transition) {
@@ -505,8 +488,8 @@
   // room it was fitted to.
   function arcText(text, size, r, angle, cx, cy) {
     const total = measure(text) * size;
-    const reversed = G.arcReversed(angle);
-    const chars = G.graphemes(text);
+    const reversed = arcReversed(angle);
+    const chars = graphemes(text);
     let sum = 0;
     for (const ch of chars) sum += measure(ch);
     const stretch = sum > 0 ? total / sum : 0;
@@ -526,9 +509,9 @@
 
   // The focused node's name and total in the centre, over the disc its ring encloses.
   function drawCentre() {
-    const lines = G.fitCentre(tree.name(focusNode), weightText(focusNode), rings.outer[tree.depth[focusNode]], minFont,
+    const lines = fitCentre(tree.name(focusNode), weightText(tree, focusNode), rings.outer[tree.depth[focusNode]], minFont,
       Math.min(cssWidth, cssHeight) * MAX_FONT_SHARE, measure);
-    ctx.fillStyle = TEXT_COLOR;
+    ctx.fillStyle = theme.text;
     ctx.textAlign = "center";
     ctx.textBaseline = "middle";
     for (const line of [lines.name, lines.total]) {
@@ -560,9 +543,8 @@
     const from = { map, rings: { inner: rings.inner.slice(), outer: rings.outer.slice() } };
     const previous = focusNode;
     focusNode = node;
-    updateAddress();
-    updateCrumbs();
-    hideTooltip();
+    setHovered(-1);
+    if (node !== previous && hooks.onFocus) hooks.onFocus(node, previous);
     // The view at rest on the new focus.
     const arrive = (at) => {
       transition = null;
@@ -572,7 +554,7 @@
       draw();
       settle();
     };
-    if (!animate || document.hidden) {
+    if (!animate || (typeof document !== "undefined" && document.hidden)) {
       arrive(target);
       return;
     }
@@ -591,8 +573,8 @@
         arrive(target);
         return;
       }
-      map = G.mixMaps(from.map, target.map, e);
-      G.mixRings(from.rings, target.rings, e, current);
+      map = mixMaps(from.map, target.map, e);
+      mixRings(from.rings, target.rings, e, current);
       draw();
       requestAnimationFrame(step);
     };
@@ -618,9 +600,9 @@
   // The node drawn under a point relative to the rings' centre (CSS pixels), or -1.
   function hit(x, y) {
     const r = Math.hypot(x, y);
-    const k = G.depthAtRadius(rings.inner, rings.outer, r);
+    const k = depthAtRadius(rings.inner, rings.outer, r);
     if (k < 0) return -1;
-    const a = G.layoutAngle(map, Math.atan2(y, x));
+    const a = layoutAngle(map, Math.atan2(y, x));
     let v = walkRoot;
     while (tree.depth[v] < k) {
       let next = -1;
@@ -634,14 +616,14 @@
       v = next;
     }
     if (tree.depth[v] !== k || !(a >= tree.a0[v] && a <= tree.a1[v])) return -1;
-    G.screenSpan(map, tree.a0[v], tree.a1[v], span);
+    screenSpan(map, tree.a0[v], tree.a1[v], span);
     // Undrawn: too small, or below a sector too small (as gather() decides).
-    if (!G.visible(span[1] - span[0], rings.outer[k])) return -1;
+    if (!visible(span[1] - span[0], rings.outer[k])) return -1;
     for (let p = tree.parent[v]; p >= walkRoot && p >= 0; p = tree.parent[p]) {
       if (transition && (aboveFocus(p, focusNode) || aboveFocus(p, transition.fromNode))) continue;
-      G.screenSpan(map, tree.a0[p], tree.a1[p], span);
+      screenSpan(map, tree.a0[p], tree.a1[p], span);
       const ro = rings.outer[tree.depth[p]];
-      if (ro > rings.inner[tree.depth[p]] && !G.visible(span[1] - span[0], ro)) return -1;
+      if (ro > rings.inner[tree.depth[p]] && !visible(span[1] - span[0], ro)) return -1;
     }
     return v;
   }
@@ -651,206 +633,101 @@
     return [clientX - (box.left + box.width / 2), clientY - (box.top + box.height / 2)];
   }
 
-  // ---- text for people -----------------------------------------------------------------------
+  // ---- news and events -----------------------------------------------------------------------
 
-  function weightText(i) {
-    const w = tree.shown[i];
-    if (meta.fromDirectory) return G.formatBytes(w);
-    return G.formatNumber(w);
+  function setHovered(v, clientX, clientY) {
+    if (v === hovered && v < 0) return;
+    hovered = v;
+    if (hooks.onHover) hooks.onHover(v, clientX, clientY);
   }
 
-  function shortPath(i) {
-    const path = D.pathOf(tree, i);
-    if (path.length <= MAX_TOOLTIP_PATH) return path;
-    const cut = path.indexOf("/", path.length - MAX_TOOLTIP_PATH);
-    return G.ELLIPSIS + (cut >= 0 ? path.slice(cut) : path.slice(path.length - MAX_TOOLTIP_PATH));
-  }
-
-  function showTooltip(i, clientX, clientY) {
-    const lines = [shortPath(i), weightText(i) + (meta.fromDirectory ? " (" + G.formatNumber(tree.shown[i]) + " bytes)" : "")];
-    const parent = tree.parent[i];
-    const shares = [];
-    if (parent >= 0) shares.push(G.formatShare(tree.shown[i], tree.shown[parent]) + " of " + tree.name(parent));
-    shares.push(G.formatShare(tree.shown[i], tree.shown[0]) + " of the whole");
-    lines.push(shares.join(" \u00b7 "));
-    tooltip.replaceChildren();
-    lines.forEach((text, j) => {
-      const div = document.createElement("div");
-      div.textContent = text;
-      if (j === 0) div.className = "path";
-      tooltip.appendChild(div);
-    });
-    tooltip.hidden = false;
-    const box = tooltip.getBoundingClientRect();
-    let left = clientX + 14;
-    let top = clientY + 14;
-    if (left + box.width > window.innerWidth - 4) left = Math.max(4, clientX - 14 - box.width);
-    if (top + box.height > window.innerHeight - 4) top = Math.max(4, clientY - 14 - box.height);
-    tooltip.style.left = left + "px";
-    tooltip.style.top = top + "px";
-  }
-
-  function hideTooltip() {
-    tooltip.hidden = true;
-  }
-
-  // ---- breadcrumb and address ----------------------------------------------------------------
-
-  function encodePath(path) {
-    return encodeURIComponent(path).replace(/%2F/g, "/");
-  }
-
-  function updateAddress() {
-    const hash = focusNode === 0 ? "" : "#" + encodePath(D.pathOf(tree, focusNode));
-    if (location.hash !== hash) history.replaceState(null, "", hash || location.pathname + location.search);
-  }
-
-  function updateCrumbs() {
-    const chain = [];
-    for (let v = focusNode; v >= 0; v = tree.parent[v]) chain.push(v);
-    chain.reverse();
-    let shown = chain;
-    if (chain.length > MAX_CRUMBS) {
-      // A very deep focus: the first few and the last levels, with the levels between elided.
-      shown = chain.slice(0, 3).concat([-1], chain.slice(chain.length - (MAX_CRUMBS - 4)));
-    }
-    const items = shown.map((v) => {
-      const li = document.createElement("li");
-      if (v < 0) {
-        li.textContent = G.ELLIPSIS;
-        li.title = chain.length - 3 - (MAX_CRUMBS - 4) + " levels";
-        return li;
-      }
-      const a = document.createElement("a");
-      a.href = "#" + encodePath(D.pathOf(tree, v));
-      a.textContent = tree.name(v) || "(unnamed)";
-      if (v === focusNode) a.setAttribute("aria-current", "location");
-      a.addEventListener("click", (event) => {
-        event.preventDefault();
-        zoomTo(v);
-      });
-      li.appendChild(a);
-      return li;
-    });
-    crumbs.replaceChildren(...items);
-  }
-
-  function nodeFromHash() {
-    if (location.hash.length <= 1) return 0;
-    let path;
-    try {
-      path = decodeURIComponent(location.hash.slice(1));
-    } catch {
-      return 0;
-    }
-    const v = D.nodeOfPath(tree, path);
-    return v >= 0 ? v : 0;
-  }
-
-  // ---- search --------------------------------------------------------------------------------
-
-  function runSearch() {
-    const query = search.value.trim().toLowerCase();
-    matchCursor = -1;
-    if (!query) {
-      matches = null;
-      matchList = [];
-      matchCount.textContent = "";
-      requestDraw();
-      return;
-    }
-    const list = tree.names.search(query);
-    const flags = new Uint8Array(tree.n);
-    for (const i of list) {
-      flags[i] = 1;
-      for (let p = tree.parent[i]; p >= 0 && flags[p] === 0; p = tree.parent[p]) flags[p] = 2;
-    }
-    matches = flags;
-    matchList = list;
-    matchCount.textContent = list.length === 1 ? "1 match" : list.length.toLocaleString("en-US") + " matches";
-    requestDraw();
-  }
-
-  function nextMatch() {
-    if (matchList.length === 0) return;
-    matchCursor = (matchCursor + 1) % matchList.length;
-    matchCount.textContent = matchCursor + 1 + " of " + matchList.length.toLocaleString("en-US");
-    zoomTo(matchList[matchCursor]);
-  }
-
-  // ---- events --------------------------------------------------------------------------------
-
-  function resize() {
+  function measureBox() {
     const box = canvas.getBoundingClientRect();
     cssWidth = Math.max(1, box.width);
     cssHeight = Math.max(1, box.height);
-    dpr = window.devicePixelRatio || 1;
+    dpr = (typeof window !== "undefined" && window.devicePixelRatio) || 1;
+  }
+
+  function resize() {
+    const [w, h, d] = [cssWidth, cssHeight, dpr];
+    measureBox();
+    if (drawn && w === cssWidth && h === cssHeight && d === dpr) return;
     if (transition) {
       transition.target = viewOf(focusNode); // the movement goes on to the new size
     } else {
       const view = viewOf(focusNode);
       map = view.map;
       rings = view.rings;
-      draw();
+      firstDraw();
     }
   }
 
-  canvas.addEventListener("pointermove", (event) => {
+  function firstDraw() {
+    draw();
+    if (!drawn) {
+      drawn = true;
+      if (hooks.onFirstDraw) hooks.onFirstDraw();
+      // Ready for the first zoom before anyone clicks: the tables built, and the raster painted
+      // once (then painted over in the same task, so never shown) so that its loop is compiled.
+      setTimeout(() => {
+        if (transition || destroyed) return;
+        prepareRaster(canvas.width, canvas.height);
+        if (!rgba) parseColors();
+        paintRaster();
+        draw();
+      }, 0);
+    }
+  }
+
+  const onMove = (event) => {
     const [x, y] = clientToCentre(event.clientX, event.clientY);
     const v = transition ? -1 : hit(x, y);
-    if (v < 0) hideTooltip();
-    else showTooltip(v, event.clientX, event.clientY);
     canvas.style.cursor = v >= 0 ? "pointer" : "default";
-  });
-  canvas.addEventListener("pointerleave", hideTooltip);
-  canvas.addEventListener("click", (event) => {
+    if (v !== hovered || v >= 0) setHovered(v, event.clientX, event.clientY);
+  };
+  const onLeave = () => setHovered(-1);
+  const onClick = (event) => {
     const [x, y] = clientToCentre(event.clientX, event.clientY);
     const v = hit(x, y);
     if (v === focusNode || (v < 0 && Math.hypot(x, y) < rings.inner[tree.depth[focusNode]])) up();
     else if (v >= 0) zoomTo(v);
-  });
-  document.addEventListener("keydown", (event) => {
-    if (event.key === "Escape" && event.target !== search) {
-      event.preventDefault();
-      up();
-    }
-  });
-  search.addEventListener("input", runSearch);
-  search.addEventListener("keydown", (event) => {
-    if (event.key === "Enter") {
-      event.preventDefault();
-      nextMatch();
-    } else if (event.key === "Escape" && !search.value) {
-      search.blur();
-      up();
-    }
-  });
-  window.addEventListener("hashchange", () => {
-    const v = nodeFromHash();
-    if (v !== focusNode) zoomTo(v);
-  });
-  new ResizeObserver(resize).observe(canvas);
+  };
+  canvas.addEventListener("pointermove", onMove);
+  canvas.addEventListener("pointerleave", onLeave);
+  canvas.addEventListener("click", onClick);
+  const observer = typeof ResizeObserver === "function" ? new ResizeObserver(() => resize()) : null;
+  if (observer) observer.observe(canvas);
+  let destroyed = false;
 
-  window.petalon = {
-    focus(path) {
-      const v = D.nodeOfPath(tree, String(path));
+  return {
+    tree,
+    focused: () => focusNode,
+    zoomTo,
+    up,
+    // Straight to a node, without moving there (before the first picture, or on request).
+    jump(node) {
+      transition = null;
+      setFocus(node, false);
+    },
+    // The node drawn under a page point, or -1.
+    nodeAt(clientX, clientY) {
+      const [x, y] = clientToCentre(clientX, clientY);
+      return hit(x, y);
+    },
+    // Zooms to the node of that path; settled when the movement ends, rejected for a path no
+    // node has.
+    focusPath(path) {
+      const v = nodeOfPath(tree, String(path));
       if (v < 0) return Promise.reject(new Error("no node has the path " + path));
       return zoomTo(v);
     },
-    current() {
-      return D.pathOf(tree, focusNode);
-    },
-    nodeAt(clientX, clientY) {
-      const [x, y] = clientToCentre(clientX, clientY);
-      const v = hit(x, y);
-      return v < 0 ? null : D.pathOf(tree, v);
-    },
-    sector(path) {
-      const v = D.nodeOfPath(tree, String(path));
+    // Where the node of that path is drawn now (client pixels and radians), or null.
+    sectorAt(path) {
+      const v = nodeOfPath(tree, path);
       if (v < 0) return null;
       const k = tree.depth[v];
-      G.screenSpan(map, tree.a0[v], tree.a1[v], span);
-      if (!(rings.outer[k] > rings.inner[k]) || !G.visible(span[1] - span[0], rings.outer[k])) return null;
+      screenSpan(map, tree.a0[v], tree.a1[v], span);
+      if (!(rings.outer[k] > rings.inner[k]) || !visible(span[1] - span[0], rings.outer[k])) return null;
       const box = canvas.getBoundingClientRect();
       return {
         x: box.left + box.width / 2,
@@ -861,67 +738,53 @@
         endAngle: span[1],
       };
     },
-  };
-
-  // The legend of a colour field, as the pictures have it: a scale from the smallest to the
-  // largest value, or the most frequent values.
-  function showLegend(legend) {
-    const box = document.getElementById("petalon-legend");
-    if (!legend || !legend.entries.length) return;
-    const title = document.createElement("div");
-    title.className = "title";
-    title.textContent = legend.title;
-    const rows = [title];
-    if (legend.kind === "scale") {
-      const row = document.createElement("div");
-      row.className = "scale";
-      const bar = document.createElement("span");
-      bar.className = "bar";
-      bar.style.background = "linear-gradient(to right, " + legend.entries.map((e) => e[0]).join(", ") + ")";
-      const low = document.createElement("span");
-      low.textContent = legend.entries[0][1];
-      const high = document.createElement("span");
-      high.textContent = legend.entries[legend.entries.length - 1][1];
-      row.append(low, bar, high);
-      rows.push(row);
-    } else {
-      for (const [colour, text] of legend.entries) {
-        const row = document.createElement("div");
-        const swatch = document.createElement("span");
-        swatch.className = "swatch";
-        swatch.style.background = colour;
-        row.append(swatch, document.createTextNode(text));
-        rows.push(row);
+    // Per node: 1 a match, 2 above one, 0 neither; null for no search. Others are faded.
+    setMatches(flags) {
+      matches = flags;
+      requestDraw();
+    },
+    // New minFont, levels or theme.
+    configure(next) {
+      if (next.minFont !== undefined) minFont = next.minFont || tree.minFont || DEFAULT_MIN_FONT;
+      if (next.levels !== undefined) levelCap = next.levels || 0;
+      if (next.theme !== undefined) {
+        theme = THEMES[next.theme] || THEMES.light;
+        rgba = null;
       }
-    }
-    box.replaceChildren(...rows);
-    box.hidden = false;
-  }
+      if (!drawn) return;
+      if (transition) {
+        transition.target = viewOf(focusNode);
+      } else {
+        const view = viewOf(focusNode);
+        map = view.map;
+        rings = view.rings;
+        requestDraw();
+      }
+    },
+    // Draws now if the canvas has a size (else when it gets one).
+    start() {
+      measureBox();
+      if (drawn) return;
+      const view = viewOf(focusNode);
+      map = view.map;
+      rings = view.rings;
+      walkRoot = focusNode;
+      firstDraw();
+    },
+    destroy() {
+      destroyed = true;
+      transition = null;
+      settle();
+      canvas.removeEventListener("pointermove", onMove);
+      canvas.removeEventListener("pointerleave", onLeave);
+      canvas.removeEventListener("click", onClick);
+      if (observer) observer.disconnect();
+    },
+  };
+}
 
-  showLegend(meta.legend);
-  document.title = meta.title || tree.name(0) || "Sunburst";
-  focusNode = nodeFromHash();
-  walkRoot = focusNode;
-  const box = canvas.getBoundingClientRect();
-  cssWidth = Math.max(1, box.width);
-  cssHeight = Math.max(1, box.height);
-  dpr = window.devicePixelRatio || 1;
-  const first = viewOf(focusNode);
-  map = first.map;
-  rings = first.rings;
-  updateCrumbs();
-  draw();
-  // The mark is set once the frame with the picture has been produced.
-  requestAnimationFrame(() => requestAnimationFrame(() => {
-    performance.mark("petalon-first-picture");
-    // Ready for the first zoom before anyone clicks: the tables built, and the raster painted
-    // once (then painted over in the same task, so never shown) so that its loop is compiled.
-    setTimeout(() => {
-      if (transition) return;
-      prepareRaster(canvas.width, canvas.height);
-      if (!rgba) parseColors();
-      paintRaster();
-      draw();
-    }, 0);
-  }));
-})();
+// A node's weight for people: bytes for a folder scan, else the number.
+export function weightText(tree, i) {
+  const w = tree.shown[i];
+  return tree.fromDirectory ? formatBytes(w) : formatNumber(w);
+}

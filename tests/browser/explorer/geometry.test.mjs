@@ -1,9 +1,8 @@
 // The explorer's arithmetic, on tables of cases: the zoom's angle and ring mapping, the hit
 // test's searches, the label policy and the number formats.
-"use strict";
-const test = require("node:test");
-const assert = require("node:assert/strict");
-const G = require("../../../engine/explorer/geometry.js");
+import test from "node:test";
+import assert from "node:assert/strict";
+import * as G from "../../../engine/explorer/src/geometry.js";
 
 const PI = Math.PI;
 const close = (a, b, eps = 1e-9) => assert.ok(Math.abs(a - b) <= eps, `${a} is not ${b}`);

@@ -2,13 +2,14 @@
 // of the same input: the same nodes and names, the layout's weights and angles to the bit or to
 // the precision of the stored polygons, and the input's own weights for people.
 // Needs PETALON (the command) and WORK_DIR (a scratch folder) in the environment.
-"use strict";
-const test = require("node:test");
-const assert = require("node:assert/strict");
-const fs = require("node:fs");
-const path = require("node:path");
-const { execFileSync } = require("node:child_process");
-const D = require("../../../engine/explorer/data.js");
+import test from "node:test";
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { execFileSync } from "node:child_process";
+import * as D from "../../../engine/explorer/src/data.js";
+import { joinPath } from "../../../engine/explorer/src/paths.js";
+import { treeOf } from "../../../engine/explorer/src/input.js";
 
 const petalon = process.env.PETALON;
 const work = process.env.WORK_DIR;
@@ -20,6 +21,12 @@ function scriptText(html, id) {
   return m[1];
 }
 
+function pageTree(html) {
+  const page = fs.readFileSync(html, "utf8");
+  const meta = JSON.parse(scriptText(page, "petalon-meta"));
+  return { page, meta, tree: D.decodeParts(meta, D.decodeBase64(scriptText(page, "petalon-data")), scriptText(page, "petalon-names")) };
+}
+
 function pageAndLayout(name, tree, args = []) {
   const input = path.join(work, name + ".json");
   fs.writeFileSync(input, JSON.stringify(tree));
@@ -27,17 +34,15 @@ function pageAndLayout(name, tree, args = []) {
   const json = path.join(work, name + ".layout.json");
   execFileSync(petalon, [input, "-o", html, ...args]);
   execFileSync(petalon, [input, "-o", json, ...args]);
-  const page = fs.readFileSync(html, "utf8");
-  const meta = JSON.parse(scriptText(page, "petalon-meta"));
-  const decoded = D.decode(meta, D.decodeBase64(scriptText(page, "petalon-data")), scriptText(page, "petalon-names"));
+  const { page, meta, tree: decoded } = pageTree(html);
   return { page, meta, tree: decoded, layout: JSON.parse(fs.readFileSync(json, "utf8")).nodes };
 }
 
 // The layout's nodes by path, built from their parents.
 function layoutByPath(nodes) {
   const byId = new Map(nodes.map((n) => [n.id, n]));
-  const pathOf = (n) => (n.parent === null ? n.name : pathOf(byId.get(n.parent)) + "/" + n.name);
-  return new Map(nodes.map((n) => [pathOf(n), n]));
+  const namesOf = (n) => (n.parent === null ? [n.name] : [...namesOf(byId.get(n.parent)), n.name]);
+  return new Map(nodes.map((n) => [joinPath(namesOf(n)), n]));
 }
 
 const AWKWARD = {
@@ -98,11 +103,11 @@ for (const [label, input, args] of [
 test("people see the input's own weights, summed", () => {
   const { tree } = pageAndLayout("own-weights", AWKWARD);
   const shown = (p) => tree.shown[D.nodeOfPath(tree, p)];
-  assert.equal(shown("root/back\\slash"), 0); // raised to 0.00001 for the layout only
+  assert.equal(shown("root/back\\\\slash"), 0); // raised to 0.00001 for the layout only
   assert.equal(shown("root/line\nfeed\r"), 2.5);
-  assert.equal(shown("root/Österreichische Bundesliga ⚽/a/b"), 1e-9);
+  assert.equal(shown("root/Österreichische Bundesliga ⚽/a\\/b"), 1e-9);
   assert.equal(shown("root"), 3 + 0 + 2.5 + 1e-9 + 7 + 1);
-  assert.equal(tree.name(D.nodeOfPath(tree, "root/Österreichische Bundesliga ⚽/a/b")), "a/b");
+  assert.equal(tree.name(D.nodeOfPath(tree, "root/Österreichische Bundesliga ⚽/a\\/b")), "a/b");
 });
 
 test("a single node", () => {
@@ -112,4 +117,36 @@ test("a single node", () => {
   assert.equal(D.pathOf(tree, 0), "solo");
   assert.equal(tree.shown[0], 5);
   assert.equal(tree.a1[0] - tree.a0[0], 2 * Math.PI);
+});
+
+// A tree with a text field of 15 values (more than the legend names) and a number field that
+// some nodes lack, for the colours.
+function fieldedTree() {
+  const root = deterministicTree(800);
+  let k = 0;
+  const stack = [root];
+  while (stack.length) {
+    const node = stack.pop();
+    k++;
+    node.kind = "kind " + ((k * 7) % 15);
+    if (k % 3) node.score = ((k * 37) % 101) - 20.5;
+    if (node.children) stack.push(...node.children);
+  }
+  return root;
+}
+
+test("a nested object read in the page: the command's weights, angles and colours", () => {
+  const input = fieldedTree();
+  const json = path.join(work, "fielded.json");
+  fs.writeFileSync(json, JSON.stringify(input));
+  for (const colorBy of ["branch", "depth", "kind", "score", "size"]) {
+    const html = path.join(work, `fielded-${colorBy}.html`);
+    execFileSync(petalon, [json, "-o", html, "--color-by", colorBy]);
+    const { tree: page } = pageTree(html);
+    const mine = treeOf(input, { colorBy });
+    for (const key of ["parent", "end", "weight", "shown", "a0", "a1"]) assert.deepEqual(mine[key], page[key], `${colorBy}: ${key}`);
+    const fills = (t) => Array.from(t.color, (c) => t.palette[c]);
+    assert.deepEqual(fills(mine), fills(page), `${colorBy}: the fills`);
+    assert.deepEqual(mine.legend, page.legend, `${colorBy}: the legend`);
+  }
 });

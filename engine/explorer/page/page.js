@@ -1,0 +1,62 @@
+// The command's explorer page: one <petalon-sunburst> filling the window, given the tree the
+// command embedded. The page keeps the focus in its address (each name percent-encoded, joined
+// by "/"), so that a reload or a shared link opens at the same place; Escape anywhere goes up;
+// window.petalon is the element's methods, for scripts and tests:
+//   focus(path)    zooms to that node; a promise settled when the movement ends, rejected for
+//                  a path no node has
+//   current()      the focused node's path
+//   nodeAt(x, y)   the path of the sector drawn under the page point (clientX, clientY), or null
+//   sector(path)   where that node is drawn now: { x, y } (the rings' centre in client pixels),
+//                  innerRadius, outerRadius (CSS pixels), startAngle, endAngle (radians,
+//                  clockwise from the positive x axis), or null when it is not drawn
+// A path is the names from the root down joined by "/", a name's own "/" written "\/" and
+// its "\" written "\\".
+// Built after the explorer's module, in the same script: it reads the module's own names.
+import { viewOfElement } from "../src/element.js";
+import { decodeBase64, decodeParts, namesOf, nodeOfNames } from "../src/data.js";
+import { fragmentOf, namesOfFragment } from "../src/paths.js";
+
+const element = document.querySelector("petalon-sunburst");
+const embedded = (id) => document.getElementById(id).textContent;
+const tree = decodeParts(JSON.parse(embedded("petalon-meta")), decodeBase64(embedded("petalon-data")), embedded("petalon-names"));
+document.title = tree.title || tree.name(0) || "Sunburst";
+
+function nodeOfAddress() {
+  if (location.hash.length <= 1) return 0;
+  const v = nodeOfNames(tree, namesOfFragment(location.hash.slice(1)));
+  return v >= 0 ? v : 0;
+}
+
+element.addEventListener("petalon-focus", () => {
+  const view = viewOfElement.get(element);
+  const v = view.focused();
+  const hash = v === 0 ? "" : "#" + fragmentOf(namesOf(tree, v));
+  if (location.hash !== hash) history.replaceState(null, "", hash || location.pathname + location.search);
+});
+
+element.data = tree;
+const view = viewOfElement.get(element);
+const start = nodeOfAddress();
+if (start !== 0) view.jump(start);
+
+window.addEventListener("hashchange", () => {
+  const v = nodeOfAddress();
+  if (v !== view.focused()) view.zoomTo(v);
+});
+document.addEventListener("keydown", (event) => {
+  // The element's own keys come first; Escape in a search box clears it.
+  if (event.key === "Escape" && !event.defaultPrevented && !(event.composedPath()[0] instanceof HTMLInputElement)) {
+    event.preventDefault();
+    view.up();
+  }
+});
+
+window.petalon = {
+  focus: (path) => element.focus(String(path)),
+  current: () => element.current(),
+  nodeAt: (clientX, clientY) => element.nodeAt(clientX, clientY),
+  sector: (path) => element.sector(path),
+};
+
+// The mark is set once the frame with the picture has been produced.
+element.ready.then(() => requestAnimationFrame(() => requestAnimationFrame(() => performance.mark("petalon-first-picture"))));

@@ -1,0 +1,91 @@
+// The element's controls above the picture: the breadcrumb (the way down, each part a way back
+// up) and the search (matching names stay bright, the rest fades; Enter zooms to each match
+// in turn).
+import { ELLIPSIS } from "./constants.js";
+
+const MAX_CRUMBS = 12;
+
+// parts: the element's header, crumbs (its <ol>), search and matches; viewOf() the current view.
+export function createControls(parts, viewOf) {
+  let tree = null;
+  let matchList = [];
+  let matchCursor = -1;
+
+  function focused(node) {
+    if (!tree) return;
+    const chain = [];
+    for (let v = node; v >= 0; v = tree.parent[v]) chain.push(v);
+    chain.reverse();
+    let shown = chain;
+    if (chain.length > MAX_CRUMBS) {
+      // A very deep focus: the first few and the last levels, with the levels between elided.
+      shown = chain.slice(0, 3).concat([-1], chain.slice(chain.length - (MAX_CRUMBS - 4)));
+    }
+    const items = shown.map((v) => {
+      const li = document.createElement("li");
+      if (v < 0) {
+        li.textContent = ELLIPSIS;
+        li.title = chain.length - 3 - (MAX_CRUMBS - 4) + " levels";
+        return li;
+      }
+      const button = document.createElement("button");
+      button.type = "button";
+      button.textContent = tree.name(v) || "(unnamed)";
+      if (v === node) button.setAttribute("aria-current", "location");
+      button.addEventListener("click", () => viewOf()?.zoomTo(v));
+      li.appendChild(button);
+      return li;
+    });
+    parts.crumbs.replaceChildren(...items);
+  }
+
+  function runSearch() {
+    const view = viewOf();
+    const query = parts.search.value.trim().toLowerCase();
+    matchCursor = -1;
+    if (!query || !tree || !view) {
+      matchList = [];
+      parts.matches.textContent = "";
+      if (view) view.setMatches(null);
+      return;
+    }
+    const list = tree.names.search(query);
+    const flags = new Uint8Array(tree.n);
+    for (const i of list) {
+      flags[i] = 1;
+      for (let p = tree.parent[i]; p >= 0 && flags[p] === 0; p = tree.parent[p]) flags[p] = 2;
+    }
+    matchList = list;
+    parts.matches.textContent = list.length === 1 ? "1 match" : list.length.toLocaleString("en-US") + " matches";
+    view.setMatches(flags);
+  }
+
+  function nextMatch() {
+    if (matchList.length === 0) return;
+    matchCursor = (matchCursor + 1) % matchList.length;
+    parts.matches.textContent = matchCursor + 1 + " of " + matchList.length.toLocaleString("en-US");
+    viewOf()?.zoomTo(matchList[matchCursor]);
+  }
+
+  parts.search.addEventListener("input", runSearch);
+  parts.search.addEventListener("keydown", (event) => {
+    if (event.key === "Enter") {
+      event.preventDefault();
+      nextMatch();
+    } else if (event.key === "Escape" && !parts.search.value) {
+      event.preventDefault();
+      parts.search.blur();
+      viewOf()?.up();
+    }
+  });
+
+  return {
+    // A new tree: the breadcrumb at its root, the search run again.
+    reset(next) {
+      tree = next;
+      focused(viewOf()?.focused() ?? 0);
+      runSearch();
+    },
+    focused,
+  };
+}
