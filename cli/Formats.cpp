@@ -33,7 +33,8 @@ constexpr std::string_view NCDU_OPTIONS[] = {"--apparent-size", "--max-input-byt
 constexpr std::string_view DIRECTORY_OPTIONS[] = {"--apparent-size", "--one-file-system", "--exclude", "--exclude-from"};
 constexpr std::string_view PICTURE_OPTIONS[] = {"--size",      "--min-font",  "--color-by", "--max-depth",
                                                 "--min-angle", "--no-labels", "--title"};
-// The explorer sizes itself to the window and shows every level as the user zooms.
+// The explorer sizes itself to the window and shows every level as the user zooms; its data
+// file carries what its page would.
 constexpr std::string_view EXPLORER_OPTIONS[] = {"--min-font", "--color-by", "--title"};
 constexpr std::string_view PNG_OPTIONS[] = {"--size",      "--min-font",  "--color-by", "--max-depth",
                                             "--min-angle", "--no-labels", "--title",    "--dpi"};
@@ -68,6 +69,11 @@ const Format FORMATS[] = {
      [](std::ostream& out, const InputTree& tree, const Options& o) {
        writeHtml(out, tree, {o.picture.title, o.equalThickness, o.picture.minFontPx, o.colorBy, threadsToUse(o.threads)});
      }},
+    {"explorer-data", Direction::Output, {"explorer.bin"}, "explorer data", EXPLORER_OPTIONS, nullptr,
+     [](std::ostream& out, const InputTree& tree, const Options& o) {
+       writeExplorerData(out, tree, {o.picture.title, o.equalThickness, o.picture.minFontPx, o.colorBy, threadsToUse(o.threads)});
+     },
+     false, true},
     {"png", Direction::Output, {"png"}, "PNG", PNG_OPTIONS, nullptr,
      [](std::ostream& out, const InputTree& tree, const Options& o) { writePng(out, tree, o.picture, o.dotsPerInch); },
      false, true},

@@ -25,6 +25,8 @@ namespace {
 constexpr double LEAF_FLOOR = 0.00001;
 // Whole numbers up to 2^53 travel as variable-length integers: a byte or three for typical sizes.
 constexpr double MAX_EXACT_INTEGER = 9007199254740992.0;
+// The first line of an .explorer.bin file (engine/explorer/src/data.js reads it).
+constexpr std::string_view EXPLORER_DATA_MAGIC = "petalon-explorer-data\n";
 
 void appendVarint(std::string& out, std::uint64_t v) {
   while (v >= 0x80) {
@@ -167,15 +169,14 @@ void writeNames(OutputBuffer& ob, const std::vector<std::uint32_t>& order, const
   formatInOrder(order.size(), 4096, threads, lines, ob);
 }
 
-} // namespace
+// What the page shows of a tree, but its names: the meta data (JSON) and the blob.
+struct PageData {
+  std::string meta;
+  Blob blob;
+};
 
-void writeHtml(std::ostream& out, const InputTree& tree, const HtmlOptions& options) {
-  const vlm::Graph& graph = *tree.graph;
-  const TreeOrder index(graph);
+PageData pageData(const InputTree& tree, const TreeOrder& index, const HtmlOptions& options) {
   const std::vector<std::uint32_t>& order = index.preorder();
-  const auto nameOf = [&](std::uint32_t id) -> std::string_view {
-    return tree.names ? std::string_view(tree.names->getNodeValue(vlm::node(id))) : std::string_view();
-  };
   // People see the input's own weights; the layout's (raised to a floor) only give the angles,
   // which the page derives from these by the same rule.
   const auto leafWeight = [&](std::uint32_t id) {
@@ -184,8 +185,8 @@ void writeHtml(std::ostream& out, const InputTree& tree, const HtmlOptions& opti
     return w == LEAF_FLOOR ? 0.0 : w; // no record of the input: a leaf at the floor weighed nothing
   };
 
-  Blob blob;
-  std::vector<std::string_view> palette;
+  PageData data;
+  Blob& blob = data.blob;
   PageColours colours;
   bool wholeWeights = true;
   if (!order.empty()) {
@@ -233,7 +234,8 @@ void writeHtml(std::ostream& out, const InputTree& tree, const HtmlOptions& opti
     blob.section("weights", from);
   }
 
-  std::string meta = "{\"format\":1,\"nodes\":";
+  std::string& meta = data.meta;
+  meta = "{\"format\":1,\"nodes\":";
   char buf[MAX_NUMBER_CHARS];
   meta.append(buf, formatUnsigned(buf, order.size()));
   meta += ",\"equalArea\":";
@@ -260,6 +262,22 @@ void writeHtml(std::ostream& out, const InputTree& tree, const HtmlOptions& opti
   meta += ",\"sections\":{";
   meta += blob.sections;
   meta += "}}";
+  return data;
+}
+
+std::string_view nameOfNode(const InputTree& tree, std::uint32_t id) {
+  return tree.names ? std::string_view(tree.names->getNodeValue(vlm::node(id))) : std::string_view();
+}
+
+} // namespace
+
+void writeHtml(std::ostream& out, const InputTree& tree, const HtmlOptions& options) {
+  const TreeOrder index(*tree.graph);
+  const std::vector<std::uint32_t>& order = index.preorder();
+  const auto nameOf = [&](std::uint32_t id) { return nameOfNode(tree, id); };
+  const PageData data = pageData(tree, index, options);
+  const std::string& meta = data.meta;
+  const Blob& blob = data.blob;
 
   std::string title;
   if (!options.title.empty()) appendHtmlText(title, options.title);
@@ -290,6 +308,16 @@ void writeHtml(std::ostream& out, const InputTree& tree, const HtmlOptions& opti
     }
     page.remove_prefix(close + 1);
   }
+  ob.flush();
+}
+
+void writeExplorerData(std::ostream& out, const InputTree& tree, const HtmlOptions& options) {
+  const TreeOrder index(*tree.graph);
+  const PageData data = pageData(tree, index, options);
+  OutputBuffer ob(out);
+  ob << std::string_view(EXPLORER_DATA_MAGIC) << std::string_view(data.meta) << std::string_view("\n")
+     << std::string_view(data.blob.bytes);
+  writeNames(ob, index.preorder(), [&](std::uint32_t id) { return nameOfNode(tree, id); }, options.threads);
   ob.flush();
 }
 

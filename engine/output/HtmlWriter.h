@@ -21,4 +21,9 @@ struct HtmlOptions {
 // the names in one text; the page derives angles from the weights by the layout's arithmetic.
 void writeHtml(std::ostream& out, const InputTree& tree, const HtmlOptions& options);
 
+// Writes the page's data without the page, for <petalon-sunburst src="..."> (an .explorer.bin
+// file): the line "petalon-explorer-data", the page's meta data (JSON) on one line, its blob,
+// then its names' text.
+void writeExplorerData(std::ostream& out, const InputTree& tree, const HtmlOptions& options);
+
 } // namespace petalon

@@ -34,8 +34,11 @@ function pageAndLayout(name, tree, args = []) {
   const json = path.join(work, name + ".layout.json");
   execFileSync(petalon, [input, "-o", html, ...args]);
   execFileSync(petalon, [input, "-o", json, ...args]);
+  // The data file, through a pipe as users may write it.
+  const file = execFileSync(petalon, [input, "--format", "explorer-data", ...args], { maxBuffer: 1 << 28 });
   const { page, meta, tree: decoded } = pageTree(html);
-  return { page, meta, tree: decoded, layout: JSON.parse(fs.readFileSync(json, "utf8")).nodes };
+  const fromFile = D.decodeDataFile(new Uint8Array(file.buffer, file.byteOffset, file.length));
+  return { page, meta, tree: decoded, fromFile, layout: JSON.parse(fs.readFileSync(json, "utf8")).nodes };
 }
 
 // The layout's nodes by path, built from their parents.
@@ -77,9 +80,12 @@ for (const [label, input, args] of [
   ["a random tree of 3,000 nodes", deterministicTree(3000), []],
   ["rings of equal thickness", deterministicTree(300), ["--equal-thickness"]],
 ]) {
-  test(`${label}: the page holds the layout's tree`, () => {
+  test(`${label}: the page and the data file hold the layout's tree`, () => {
     const name = label.replace(/\W+/g, "-");
-    const { page, meta, tree, layout } = pageAndLayout(name, input, args);
+    const { page, meta, tree, fromFile, layout } = pageAndLayout(name, input, args);
+    for (const key of ["parent", "end", "depth", "weight", "shown", "a0", "a1", "color", "palette", "equalArea", "legend"])
+      assert.deepEqual(fromFile[key], tree[key], `the data file's ${key}`);
+    assert.deepEqual(Array.from({ length: tree.n }, (_, i) => fromFile.name(i)), Array.from({ length: tree.n }, (_, i) => tree.name(i)));
     assert.equal(meta.equalArea, !args.includes("--equal-thickness"));
     assert.equal((page.match(/<\/script/g) || []).length, 4, "no name closes a script element");
     assert.doesNotMatch(page, /\b(src|href)="(https?:)?\/\//, "nothing is fetched");
