@@ -28,7 +28,8 @@ constexpr std::string_view TABLE_OPTIONS[] = {"--weight",      "--count",       
 // A .json file may hold an ncdu export: its option too, refused by the reader for other content.
 constexpr std::string_view JSON_OPTIONS[] = {"--weight",        "--count",       "--path",         "--path-column",
                                              "--path-separator", "--name-column", "--path-missing", "--missing-name",
-                                             "--branch-values", "--root-name",   "--max-input-bytes", "--apparent-size"};
+                                             "--branch-values", "--root-name",   "--max-input-bytes", "--apparent-size",
+                                             "--children-key",  "--name-key",    "--json-root"};
 constexpr std::string_view NCDU_OPTIONS[] = {"--apparent-size", "--max-input-bytes"};
 constexpr std::string_view DIRECTORY_OPTIONS[] = {"--apparent-size", "--one-file-system", "--exclude", "--exclude-from"};
 constexpr std::string_view PICTURE_OPTIONS[] = {"--size",      "--min-font",  "--color-by", "--max-depth",

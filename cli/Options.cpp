@@ -184,6 +184,16 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
                  "A weight on a node with children: its own part beside its children's (remainder), its whole of "
                  "which they are a part (total), or left out with a warning (ignore, the default), as plotly's branchvalues")
       ->type_name("remainder|total|ignore");
+  auto* jsonGroup = app.add_option_group("JSON hierarchies");
+  std::vector<std::string> childrenKeys;
+  jsonGroup->add_option("--children-key", childrenKeys,
+                        "The key holding a node's children (default: children; contents for tree -J); repeatable")
+      ->type_name("KEY");
+  jsonGroup->add_option("--name-key", o.read.nameKey, "The key holding a node's name (default: name; target for findmnt -J)")
+      ->type_name("KEY");
+  jsonGroup->add_option("--json-root", o.read.jsonRoot,
+                        "Where in the document the tree begins, as a JSON pointer (/filesystems for findmnt -J)")
+      ->type_name("POINTER");
   tableGroup->add_option("--root-name", o.read.rootName,
                          "The root above several top-level nodes (default: the input file's name without extension)")
       ->type_name("TEXT");
@@ -264,6 +274,12 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
     if (o.read.pathColumn.empty()) return usageError("--path-column: expected a column name");
     o.read.pathColumnGiven = true;
   }
+  if (!childrenKeys.empty()) o.read.childrenKeys = childrenKeys;
+  for (const std::string& key : o.read.childrenKeys)
+    if (key.empty() || key == o.read.nameKey) return usageError("--children-key: '" + key + "' cannot hold the children (it is empty or the name key)");
+  if (o.read.childrenKeys.size() > 16) return usageError("--children-key: at most 16 keys");
+  if (o.read.nameKey.empty()) return usageError("--name-key: expected a key");
+  o.read.jsonRootGiven = app.get_option("--json-root")->count() > 0;
   if (!pathMissing.empty()) {
     if (pathMissing == "skip") o.read.pathMissing = ReadOptions::PathMissing::Skip;
     else if (pathMissing == "fill") o.read.pathMissing = ReadOptions::PathMissing::Fill;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/text/QuotedText.h"
+
 namespace petalon {
 
 std::optional<std::size_t> JsonLocator::find(const std::vector<std::size_t>& childIndices, std::string_view lastKey) {
@@ -25,6 +27,28 @@ std::optional<std::size_t> JsonLocator::findInArrays(const std::vector<std::size
   return p;
 }
 
+std::optional<std::size_t> JsonLocator::findPath(const std::vector<JsonStep>& steps) {
+  p = 0;
+  skipSpace();
+  for (const JsonStep& step : steps)
+    if (!(step.isKey ? member(step.key) : element(step.index))) return std::nullopt;
+  return p;
+}
+
+std::string jsonPathText(const std::vector<JsonStep>& steps) {
+  std::string path = "$";
+  for (const JsonStep& step : steps) {
+    if (!step.isKey) {
+      path += "[" + std::to_string(step.index) + "]";
+      continue;
+    }
+    const bool plain = !step.key.empty() && std::all_of(step.key.begin(), step.key.end(), [](char c) {
+      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    });
+    path += plain ? "." + std::string(step.key) : "[\"" + printable(step.key) + "\"]";
+  }
+  return path;
+}
 
 void JsonLocator::skipSpace() {
   while (p < s.size() && (s[p] == ' ' || s[p] == '\n' || s[p] == '\r' || s[p] == '\t')) ++p;

@@ -8,6 +8,16 @@
 
 namespace petalon {
 
+// One step from a JSON value into one inside it: a member's key, or an array's index.
+struct JsonStep {
+  std::string_view key; // as written in the document
+  std::size_t index = 0;
+  bool isKey = false;
+};
+
+// "$.filesystems[0].children[2]", "$[\"Smileys & Emotion\"]": how messages name a place.
+std::string jsonPathText(const std::vector<JsonStep>& steps);
+
 // Finds where a value sits in the text, given its place as "children" indices and a last key.
 // Used only to place an error found on the parsed document, which keeps no offsets. A key is
 // compared as written; of repeated keys the last counts, as when the document is read.
@@ -16,6 +26,8 @@ public:
   explicit JsonLocator(std::string_view text) : s(text) {}
 
   std::optional<std::size_t> find(const std::vector<std::size_t>& childIndices, std::string_view lastKey);
+  // The same for any steps from the top.
+  std::optional<std::size_t> findPath(const std::vector<JsonStep>& steps);
   // The same for arrays in arrays from the top (records: $[i]; ncdu exports: $[3][k]...).
   std::optional<std::size_t> findInArrays(const std::vector<std::size_t>& indices, std::string_view lastKey);
 

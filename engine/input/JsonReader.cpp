@@ -20,6 +20,7 @@
 #include <simdjson.h>
 
 #include "engine/io/InputError.h"
+#include "engine/input/JsonHierarchy.h"
 #include "engine/input/JsonRecords.h"
 #include "engine/input/JsonValues.h"
 #include "engine/input/KeptField.h"
@@ -49,142 +50,17 @@ namespace {
 // know which kind it holds, so they are refused only once it is read.
 constexpr const char* NOT_FOR_NCDU[] = {"--weight",      "--count",        "--path",         "--path-column",
                                         "--path-separator", "--name-column", "--path-missing", "--missing-name",
-                                        "--branch-values", "--root-name",   "--color-by"};
-constexpr const char* NOT_FOR_RECORDS[] = {"--apparent-size"};
+                                        "--branch-values", "--root-name",   "--color-by",     "--children-key",
+                                        "--name-key",      "--json-root"};
+constexpr const char* NOT_FOR_RECORDS[] = {"--apparent-size", "--children-key", "--name-key"};
 constexpr const char* NOT_FOR_HIERARCHIES[] = {"--apparent-size", "--path",         "--path-column", "--path-separator",
-                                               "--name-column",   "--path-missing", "--missing-name", "--root-name"};
+                                               "--name-column",   "--path-missing", "--missing-name"};
 
 template <std::size_t N>
 void refuseOptions(const ReadOptions& options, const char* const (&refused)[N], const std::string& what) {
   for (const char* option : refused)
     if (options.gave(option)) throw OptionMismatch(std::string(option) + " does not apply: " + what);
 }
-
-struct Frame {
-  simdjson::dom::array::iterator it, end;
-  vlm::node parent;
-  std::size_t index = 0; // of the next child; the one being read is index - 1
-};
-
-class TreeBuilder {
-public:
-  TreeBuilder(InputTree& tree, const std::string& source, std::string_view text, const ReadOptions& options, bool showContent)
-      : tree(tree), source(source), text(text), showContent(showContent), weights(options), kept(options.keptField) {}
-
-  void build(simdjson::dom::object root, std::size_t nodeEstimate) {
-    tree.graph->reserve(static_cast<unsigned int>(nodeEstimate), static_cast<unsigned int>(nodeEstimate));
-    visit(root, vlm::node());
-    while (!stack.empty()) {
-      Frame& f = stack.back();
-      if (f.it == f.end) {
-        stack.pop_back();
-        continue;
-      }
-      simdjson::dom::element child = *f.it;
-      ++f.it;
-      ++f.index;
-      const vlm::node parent = f.parent;
-      if (!child.is_object())
-        throw InputError(place() + ": expected an object in \"children\", found " + jsonTypeName(child.type()));
-      visit(child.get_object().value_unsafe(), parent); // may grow the stack: f is not used after this
-    }
-    weights.finish(tree, [this](vlm::node n) { return placeOf(n); }, showContent);
-    kept.finish(tree);
-  }
-
-private:
-  static std::string pathOf(const std::vector<std::size_t>& indices) {
-    std::string p = "$";
-    for (std::size_t i : indices) p += ".children[" + std::to_string(i) + "]";
-    return p;
-  }
-
-  std::string placeAt(const std::vector<std::size_t>& indices, std::string_view key) const {
-    const auto offset = JsonLocator(text).find(indices, key);
-    return source + (offset ? ":" + lineColumn(text, *offset) : "") + ": at " + pathOf(indices) + (key.empty() ? "" : "." + std::string(key));
-  }
-
-  // "file:line:column: at $.path" for the current node, or its member key.
-  std::string place(std::string_view key = {}) const {
-    std::vector<std::size_t> indices;
-    for (const Frame& f : stack) indices.push_back(f.index - 1);
-    return placeAt(indices, key);
-  }
-
-  // The same for any node once the tree is built: its place among its parent's children, up to the root.
-  std::string placeOf(vlm::node n) const {
-    std::vector<std::size_t> indices;
-    for (vlm::node at = n; tree.graph->inDegree(at) > 0;) {
-      std::unique_ptr<vlm::Iterator<vlm::node>> in(tree.graph->inNeighbours(at));
-      const vlm::node parent = in->next();
-      std::unique_ptr<vlm::Iterator<vlm::node>> siblings(tree.graph->outNeighbours(parent));
-      std::size_t i = 0;
-      while (siblings->hasNext() && siblings->next().id != at.id) ++i;
-      indices.push_back(i);
-      at = parent;
-    }
-    return placeAt(std::vector<std::size_t>(indices.rbegin(), indices.rend()), {});
-  }
-
-  [[noreturn]] void fieldError(vlm::node n, std::string_view key, const std::string& expected, simdjson::dom::element value) const {
-    std::string who;
-    const std::string& name = tree.names->getNodeValue(n);
-    if (!name.empty()) who = " (" + (showContent ? excerpt(name) : "its name not shown: " + source + " is not named .json") + ")";
-    throw InputError(place(key) + who + ": expected " + expected + ", found " + jsonTypeName(value.type()));
-  }
-
-  void visit(simdjson::dom::object object, vlm::node parent) {
-    const vlm::node n = tree.graph->addNode();
-    if (parent.isValid()) tree.graph->addEdge(parent, n);
-    simdjson::dom::array children;
-    bool hasChildren = false;
-    std::optional<std::pair<std::string_view, simdjson::dom::element>> badWeight, badChildren;
-    for (auto field : object) {
-      const std::string_view key = field.key;
-      const simdjson::dom::element value = field.value;
-      if (key == "name") {
-        if (value.is_string()) tree.names->setNodeValue(n, std::string(value.get_string().value_unsafe()));
-        else if (!value.is_null()) fieldError(n, key, "a string", value);
-      } else if (key == "children") {
-        if (value.is_array()) {
-          children = value.get_array().value_unsafe();
-          hasChildren = true;
-        } else if (!value.is_null()) {
-          badChildren.emplace(key, value);
-        }
-      } else if (const int slot = weights.slotOf(key); slot >= 0) {
-        if (value.is_number()) weights.set(slot, n.id, value.get_double().value_unsafe());
-        else if (!value.is_null()) badWeight.emplace(key, value);
-      }
-      if (kept.wants(key)) keepValue(n, value);
-    }
-    // Reported after the loop, so that the message can carry the node's name wherever it stands.
-    if (badChildren) fieldError(n, badChildren->first, "an array of objects", badChildren->second);
-    if (badWeight) fieldError(n, badWeight->first, "a number", badWeight->second);
-    if (hasChildren && children.size() > 0) stack.push_back(Frame{children.begin(), children.end(), n, 0});
-  }
-
-  void keepValue(vlm::node n, simdjson::dom::element value) {
-    if (value.is_null()) return;
-    if (value.is_number()) {
-      const double v = value.get_double().value_unsafe();
-      kept.setNumber(n.id, v, simdjson::to_string(value));
-    } else if (value.is_string()) {
-      kept.setText(n.id, value.get_string().value_unsafe());
-    } else {
-      kept.setText(n.id, simdjson::minify(value));
-    }
-  }
-
-  InputTree& tree;
-  const std::string& source;
-  std::string_view text;
-  // The file's own text is quoted in messages only when the file is named as JSON.
-  bool showContent;
-  LeafWeights weights;
-  KeptField kept;
-  std::vector<Frame> stack;
-};
 
 double secondsSince(std::chrono::steady_clock::time_point& start) {
   const auto now = std::chrono::steady_clock::now();
@@ -215,6 +91,93 @@ std::size_t objectCount(std::string_view s) {
     }
   }
   return count;
+}
+
+// The first key whose value is an array of objects, in any of the array's objects; "" if none.
+std::string arrayOfObjectsKey(simdjson::dom::array array) {
+  for (simdjson::dom::element e : array) {
+    simdjson::dom::object o;
+    if (e.get(o)) continue;
+    for (auto field : o) {
+      simdjson::dom::array inner;
+      if (!field.value.get(inner) && inner.size() > 0 && inner.at(0).value_unsafe().is_object()) return std::string(field.key);
+    }
+  }
+  return {};
+}
+
+// RFC 6901: "/a/0/b~1c" is the member "a", its element 0, its member "b/c".
+simdjson::dom::element pointTo(simdjson::dom::element root, std::string_view text, const std::string& source,
+                               const std::string& pointer, std::vector<JsonStep>& steps) {
+  if (!pointer.empty() && pointer.front() != '/')
+    throw OptionMismatch("--json-root " + printable(pointer) + ": expected a JSON pointer, \"\" or one starting with \"/\" (as /filesystems)");
+  simdjson::dom::element at = root;
+  std::size_t begin = 1;
+  while (begin <= pointer.size() && !pointer.empty()) {
+    const std::size_t end = std::min(pointer.find('/', begin), pointer.size());
+    std::string token;
+    for (std::size_t i = begin; i < end; ++i) {
+      if (pointer[i] == '~' && i + 1 < end && (pointer[i + 1] == '0' || pointer[i + 1] == '1')) {
+        token += pointer[++i] == '0' ? '~' : '/';
+      } else {
+        token += pointer[i];
+      }
+    }
+    const auto place = [&] {
+      const auto offset = JsonLocator(text).findPath(steps);
+      return source + (offset ? ":" + lineColumn(text, *offset) : "") + ": at " + jsonPathText(steps);
+    };
+    simdjson::dom::object object;
+    simdjson::dom::array array;
+    if (!at.get(object)) {
+      simdjson::dom::element next;
+      if (object.at_key(token).get(next)) {
+        std::string keys;
+        std::size_t n = 0;
+        for (auto field : object)
+          if (n++ < 12) keys += (keys.empty() ? "" : ", ") + excerpt(field.key, 40);
+        throw InputError(place() + ": --json-root " + printable(pointer) + ": no member " + excerpt(token) + " here; the keys are " +
+                         (keys.empty() ? "none" : keys));
+      }
+      std::string_view key; // the document's own copy, which outlives the token
+      for (auto field : object)
+        if (field.key == token) key = field.key;
+      steps.push_back(JsonStep{key, 0, true});
+      at = next;
+    } else if (!at.get(array)) {
+      const bool digits = !token.empty() && token.find_first_not_of("0123456789") == std::string::npos && token.size() < 10;
+      const std::size_t index = digits ? std::stoul(token) : 0;
+      if (!digits || index >= array.size())
+        throw InputError(place() + ": --json-root " + printable(pointer) + ": " + excerpt(token) + " is not an index of this array of " +
+                         std::to_string(array.size()) + " elements");
+      steps.push_back(JsonStep{{}, index, false});
+      at = array.at(index).value_unsafe();
+    } else {
+      throw InputError(place() + ": --json-root " + printable(pointer) + ": " + jsonTypeName(at.type()) + " has no member " + excerpt(token));
+    }
+    begin = end + 1;
+  }
+  return at;
+}
+
+// Where the tree begins: --json-root, else the document, or what its only member holds when the
+// document is an object of one member and no node, as {"filesystems": [...]} (said in a note).
+simdjson::dom::element treeTop(simdjson::dom::element root, std::string_view text, const std::string& source, const ReadOptions& options,
+                               std::vector<JsonStep>& steps, std::string& note) {
+  if (options.jsonRootGiven) return pointTo(root, text, source, options.jsonRoot, steps);
+  simdjson::dom::object object;
+  if (root.get(object) || object.size() != 1 || isJsonNode(object, options)) return root;
+  const auto field = *object.begin();
+  simdjson::dom::object inner;
+  simdjson::dom::array array;
+  const bool objects = !field.value.get(array) && array.size() > 0 && std::all_of(array.begin(), array.end(), [](simdjson::dom::element e) { return e.is_object(); });
+  if (!objects && !(!field.value.get(inner) && isJsonNode(inner, options))) return root;
+  steps.push_back(JsonStep{field.key, 0, true});
+  std::string pointer = "/";
+  for (char c : field.key) pointer += c == '~' ? std::string("~0") : c == '/' ? std::string("~1") : std::string(1, c);
+  note = "note: " + source + ": the tree is read from " + excerpt(field.key) + ", the only member of the top object (--json-root " +
+         printable(pointer) + "; --json-root '' reads the whole document)";
+  return field.value;
 }
 
 InputTree readPadded(simdjson::padded_string_view text, const std::string& source, const ReadOptions& options, JsonContent content,
@@ -251,16 +214,29 @@ InputTree readPadded(simdjson::padded_string_view text, const std::string& sourc
       if (replacedBytes > 0)
         tree.warnings.push_back("warning: " + source + ": " + std::to_string(replacedBytes) +
                                 (replacedBytes == 1 ? " byte" : " bytes") + " of names that are not UTF-8 shown as \uFFFD");
-    } else if (root.is_array()) {
-      refuseOptions(options, NOT_FOR_RECORDS, source + " is a list of records");
-      tree = readJsonRecords(root.get_array().value_unsafe(), view, source, options, showContent);
-    } else if (root.is_object()) {
-      refuseOptions(options, NOT_FOR_HIERARCHIES, source + " is a JSON hierarchy");
-      tree = newInputTree(source, "");
-      TreeBuilder(tree, source, view, options, showContent).build(root.get_object().value_unsafe(), estimate);
     } else {
-      throw InputError(source + ": at $: expected an object (with \"name\", \"children\" and a weight such as \"size\") or an array of records, found " +
-                       jsonTypeName(root.type()));
+      std::vector<JsonStep> steps;
+      std::string note;
+      const simdjson::dom::element top = treeTop(root, view, source, options, steps, note);
+      if (top.is_array() && !isJsonForest(top.get_array().value_unsafe(), options)) {
+        refuseOptions(options, NOT_FOR_RECORDS, source + " is a list of records");
+        try {
+          tree = readJsonRecords(top.get_array().value_unsafe(), steps, view, source, options, showContent);
+        } catch (const InputError& e) {
+          // Objects that hold arrays of objects are more likely a hierarchy (tree -J's "contents").
+          const std::string key = arrayOfObjectsKey(top.get_array().value_unsafe());
+          if (key.empty()) throw;
+          throw InputError(std::string(e.what()) + " (read as a list of records: its objects hold arrays of objects under " +
+                           excerpt(key) + "; give --children-key " + printable(key) + " to read them as a hierarchy)");
+        }
+      } else if (top.is_array() || top.is_object()) {
+        refuseOptions(options, NOT_FOR_HIERARCHIES, source + " is a JSON hierarchy");
+        tree = readJsonHierarchy(top, steps, view, source, options, showContent, estimate);
+      } else {
+        throw InputError(source + ": at " + jsonPathText(steps) + ": expected an object (with \"name\", \"children\" and a weight such as \"size\") or an array of records, found " +
+                         jsonTypeName(top.type()));
+      }
+      if (!note.empty()) tree.warnings.insert(tree.warnings.begin(), note);
     }
     tree.readPhases.insert(tree.readPhases.begin(), {"parse", parseSeconds});
   } // the parsed document is freed here, before the layout needs memory

@@ -22,12 +22,18 @@ constexpr std::size_t WHOLE_LIST = std::numeric_limits<std::size_t>::max();
 
 class RecordsReader {
 public:
-  RecordsReader(simdjson::dom::array records, std::string_view text, const std::string& source, const ReadOptions& options,
-                bool showContent)
+  RecordsReader(simdjson::dom::array records, std::vector<JsonStep> steps, std::string_view text, const std::string& source,
+                const ReadOptions& options, bool showContent)
       : records(records), text(text), source(source), options(options),
         builder(
             source, options, [this](std::size_t index) { return placeOf(index, {}); },
-            [](std::size_t index) { return "$[" + std::to_string(index) + "]"; }, showContent) {}
+            [this](std::size_t index) {
+              std::vector<JsonStep> at = this->listSteps;
+              at.push_back(JsonStep{{}, index, false});
+              return jsonPathText(at);
+            },
+            showContent),
+        listSteps(std::move(steps)) {}
 
   InputTree read() {
     if (records.size() == 0) throw InputError(source + ": an empty list; expected one record (an object) per node");
@@ -133,9 +139,16 @@ private:
   // "file:line:column: at $[i].key"; the whole list for WHOLE_LIST.
   std::string placeOf(std::size_t index, std::string_view key) const {
     if (index == WHOLE_LIST) return source;
-    const auto offset = JsonLocator(text).findInArrays({index}, key);
-    return source + (offset ? ":" + lineColumn(text, *offset) : "") + ": at $[" + std::to_string(index) + "]" +
-           (key.empty() ? "" : "." + printable(key));
+    std::vector<JsonStep> steps = listSteps;
+    steps.push_back(JsonStep{{}, index, false});
+    if (!key.empty()) steps.push_back(JsonStep{key, 0, true});
+    auto offset = JsonLocator(text).findPath(steps);
+    if (!offset && !key.empty()) { // a key reached through objects: the record's place
+      steps.pop_back();
+      offset = JsonLocator(text).findPath(steps);
+      steps.push_back(JsonStep{key, 0, true});
+    }
+    return source + (offset ? ":" + lineColumn(text, *offset) : "") + ": at " + jsonPathText(steps);
   }
 
   std::string_view keepText(std::string s) { return held.emplace_back(std::move(s)); }
@@ -157,6 +170,7 @@ private:
   const std::string& source;
   const ReadOptions& options;
   TableBuilder builder;
+  std::vector<JsonStep> listSteps; // from the document's top to the list
   std::unordered_map<std::string_view, int> columnOf;
   struct Reached {
     int column;
@@ -168,9 +182,9 @@ private:
 
 } // namespace
 
-InputTree readJsonRecords(simdjson::dom::array records, std::string_view text, const std::string& source,
-                          const ReadOptions& options, bool showContent) {
-  return RecordsReader(records, text, source, options, showContent).read();
+InputTree readJsonRecords(simdjson::dom::array records, const std::vector<JsonStep>& listSteps, std::string_view text,
+                          const std::string& source, const ReadOptions& options, bool showContent) {
+  return RecordsReader(records, listSteps, text, source, options, showContent).read();
 }
 
 } // namespace petalon

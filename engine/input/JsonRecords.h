@@ -6,6 +6,7 @@
 #include <simdjson.h>
 
 #include "engine/tree/InputTree.h"
+#include "engine/input/JsonLocator.h"
 #include "engine/input/ReadOptions.h"
 
 namespace petalon {
@@ -14,7 +15,8 @@ namespace petalon {
 // vega-datasets publishes hierarchies: read like a table whose columns are the keys the records
 // have (TableBuilder), with the same names and options. Ids may be numbers or strings; a null or
 // missing parent makes a top-level node. text is the document, for the places in messages.
-InputTree readJsonRecords(simdjson::dom::array records, std::string_view text, const std::string& source,
-                          const ReadOptions& options, bool showContent);
+// listSteps lead from the document's top to the list.
+InputTree readJsonRecords(simdjson::dom::array records, const std::vector<JsonStep>& listSteps, std::string_view text,
+                          const std::string& source, const ReadOptions& options, bool showContent);
 
 } // namespace petalon

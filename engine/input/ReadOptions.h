@@ -27,6 +27,12 @@ struct ReadOptions {
   // weighs its leaves, and a warning says so), its own part beside its children's ("remainder":
   // a "." leaf), or its whole ("total": what its children leave is an empty gap).
   enum class BranchValues { Ignore, Remainder, Total } branchValues = BranchValues::Ignore;
+  // JSON hierarchies: the keys holding a node's children (in this order) and its name, and where
+  // in the document the tree begins (an RFC 6901 pointer; empty with jsonRootGiven: the whole).
+  std::vector<std::string> childrenKeys{"children"};
+  std::string nameKey = "name";
+  std::string jsonRoot;
+  bool jsonRootGiven = false;
   // The name of the root added above several top-level nodes; empty: the input file's name
   // without its extension.
   std::string rootName;

@@ -10,6 +10,7 @@
 #include <numbers>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <simdjson.h>
@@ -231,6 +232,114 @@ TEST_F(InputForms, TheSameTreeInEveryFormGivesTheSameJson) {
     const Outcome o = toJson(file(name, content));
     ASSERT_EQ(o.status, 0) << name << ": " << o.err;
     EXPECT_EQ(o.out, nested.out) << name;
+  }
+  // The nested forms other programs write: tree -J's contents beside its report, and names as keys.
+  const std::tuple<std::string, std::string, std::vector<std::string>> nestedForms[] = {
+      {"tree.json", R"([{"type":"directory","name":"root","contents":[
+          {"type":"directory","name":"docs","contents":[{"type":"file","name":"guide.md","size":1200},{"type":"file","name":"api.md","size":800}]},
+          {"type":"directory","name":"src","contents":[{"type":"file","name":"main.cpp","size":3000}]},
+          {"type":"file","name":"README","size":500}]},
+        {"type":"report","directories":2,"files":4}])",
+       {"--children-key", "contents"}},
+      {"keyed.json", R"({"docs":{"guide.md":1200,"api.md":800},"src":{"main.cpp":3000},"README":500})", {"--root-name", "root"}},
+  };
+  for (const auto& [name, content, args] : nestedForms) {
+    const Outcome o = toJson(file(name, content), args);
+    ASSERT_EQ(o.status, 0) << name << ": " << o.err;
+    EXPECT_EQ(o.out, nested.out) << name;
+  }
+}
+
+// Nested JSON as other programs publish it, each read with the options its shape needs; a note
+// says when the tree is read from the only member of a wrapper object.
+TEST_F(InputForms, NestedJsonAsOtherProgramsWriteIt) {
+  struct Case {
+    std::string name, content;
+    std::vector<std::string> args;
+    std::map<std::string, double> weights; // every node's, by path
+    std::vector<std::string> said;         // parts of standard error; none: silent
+  } cases[] = {
+      // findmnt -J -b: the name is "target", the tree under "filesystems"
+      {"findmnt.json", R"({"filesystems": [{"target": "/", "source": "/dev/vda", "fstype": "ext4", "children": [
+          {"target": "/boot", "source": "/dev/vda1", "fstype": "ext4", "size": 500},
+          {"target": "/home", "source": "/dev/vdb", "fstype": "xfs", "size": 2000}]}]})",
+       {"--name-key", "target"}, {{"/", 2500}, {"///boot", 500}, {"///home", 2000}},
+       {"note: ", "findmnt.json: the tree is read from \"filesystems\"", "--json-root /filesystems"}},
+      {"pointer.json", R"({"filesystems": [{"target": "/", "children": [{"target": "/boot", "size": 500}]}], "other": 1})",
+       {"--name-key", "target", "--json-root", "/filesystems/0"}, {{"/", 500}, {"///boot", 500}}, {}},
+      // lsblk -J -b: devices side by side, some with partitions, under "blockdevices"
+      {"lsblk.json", R"({"blockdevices": [{"name": "vda", "size": 3000, "type": "disk", "children": [
+          {"name": "vda1", "size": 1000, "type": "part"}, {"name": "vda2", "size": 2000, "type": "part"}]},
+          {"name": "vdb", "size": 700, "type": "disk"}]})",
+       {}, {{"lsblk", 3700}, {"lsblk/vda", 3000}, {"lsblk/vda/vda1", 1000}, {"lsblk/vda/vda2", 2000}, {"lsblk/vdb", 700}},
+       {"note: ", "\"blockdevices\"", "warning: ", "lsblk.json:1:19: at $.blockdevices[0]", "has a \"size\" of its own", "(\"lsblk/vda\": 3,000)"}},
+      // npm ls --all --json: dependencies keyed by name, leaves without a weight
+      {"npm.json", R"({"name": "app", "version": "1.0.0", "dependencies": {
+          "left-pad": {"version": "1.3.0", "resolved": "https://example.invalid/left-pad.tgz", "overridden": false},
+          "yargs": {"version": "17.7.2", "dependencies": {"cliui": {"version": "8.0.1"}, "y18n": {"version": "5.0.8"}}}}})",
+       {"--children-key", "dependencies", "--count"},
+       {{"app", 3}, {"app/left-pad", 1}, {"app/yargs", 2}, {"app/yargs/cliui", 1}, {"app/yargs/y18n", 1}}, {}},
+      // category files: keys are names, arrays of strings are leaves
+      {"categories.json", R"({"Smileys & Emotion": {"face-smiling": ["grinning", "smiley", "smile"], "face-hand": ["hugging"]},
+          "Animals & Nature": {"animal-mammal": ["dog", "cat"]}})",
+       {"--count"},
+       {{"categories", 6}, {"categories/Smileys & Emotion", 4}, {"categories/Smileys & Emotion/face-smiling", 3},
+        {"categories/Smileys & Emotion/face-smiling/grinning", 1}, {"categories/Smileys & Emotion/face-smiling/smiley", 1},
+        {"categories/Smileys & Emotion/face-smiling/smile", 1}, {"categories/Smileys & Emotion/face-hand", 1},
+        {"categories/Smileys & Emotion/face-hand/hugging", 1}, {"categories/Animals & Nature", 2},
+        {"categories/Animals & Nature/animal-mammal", 2}, {"categories/Animals & Nature/animal-mammal/dog", 1},
+        {"categories/Animals & Nature/animal-mammal/cat", 1}},
+       {}},
+      // several children keys, read in the order given; a name key's node with its fields
+      {"two.json", R"({"name": "r", "files": [{"name": "a", "size": 3}], "dirs": [{"name": "d", "files": [{"name": "b", "size": 4}]}]})",
+       {"--children-key", "dirs", "--children-key", "files"}, {{"r", 7}, {"r/d", 4}, {"r/d/b", 4}, {"r/a", 3}}, {}},
+      {"pointer-escapes.json", R"({"a/b": {"x~y": [{"name": "top", "children": [{"name": "c", "size": 1}]}]}})",
+       {"--json-root", "/a~1b/x~0y"}, {{"top", 1}, {"top/c", 1}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome o = toJson(file(c.name, c.content), c.args);
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(weightsByPath(o.out), c.weights);
+    if (c.said.empty()) {
+      EXPECT_EQ(o.err, "");
+    }
+    for (const std::string& part : c.said) EXPECT_NE(o.err.find(part), std::string::npos) << o.err;
+  }
+}
+
+// JSON that is not a tree of the known forms is refused, never drawn as an empty disc: the
+// message names the file, the place, what was found and what to give.
+TEST_F(InputForms, JsonWithoutATreeIsRefusedWithWhatToGive) {
+  struct Case {
+    std::string name, content;
+    std::vector<std::string> args;
+    int status;
+    std::vector<std::string> said;
+  } cases[] = {
+      {"npm.json", R"({"name": "app", "version": "1.0.0", "dependencies": {"a": {"version": "1"}}})", {}, 1,
+       {"npm.json:1:1: at $: the tree's root has no children and no weight", "\"name\", \"version\", \"dependencies\"",
+        "--children-key dependencies"}},
+      {"tree.json", R"([{"type":"directory","name":"d","contents":[{"type":"file","name":"f","size":1}]},{"type":"report"}])", {}, 1,
+       {"tree.json", "give --children-key contents"}},
+      {"flat.json", R"({"title": "x", "note": "y"})", {}, 1, {"flat.json:1:1: at $: the tree's root has no children", "\"title\", \"note\""}},
+      {"nokey.json", R"({"filesystems": []})", {"--json-root", "/mounts"}, 1,
+       {"nokey.json:1:1: at $: --json-root /mounts: no member \"mounts\" here; the keys are \"filesystems\""}},
+      {"index.json", R"({"a": [{"name": "x"}]})", {"--json-root", "/a/3"}, 1, {"index.json:1:7: at $.a", "\"3\" is not an index", "1 elements"}},
+      {"badptr.json", R"({"a": 1})", {"--json-root", "a"}, 2, {"--json-root a: expected a JSON pointer"}},
+      {"kids.json", R"({"name": "r", "children": [{"name": "a", "children": [true]}]})", {}, 1,
+       {"kids.json:1:55: at $.children[0].children[0]", "expected a node (an object) or a name (a string)", "found a boolean"}},
+      {"recs.json", R"([{"id": 1}])", {"--children-key", "kids"}, 2, {"--children-key does not apply: ", "recs.json is a list of records"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path in = file(c.name, c.content);
+    const Outcome o = toJson(in, c.args);
+    EXPECT_EQ(o.status, c.status) << o.err;
+    for (const std::string& part : c.said) EXPECT_NE(o.err.find(part), std::string::npos) << o.err;
+    EXPECT_EQ(lines(o.err), 1u) << o.err;
+    EXPECT_EQ(leftovers({c.name}), std::vector<std::string>{});
+    fs::remove(in);
   }
 }
 
