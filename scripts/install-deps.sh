@@ -9,7 +9,7 @@ packages=(
   libsimdjson-dev libcli11-dev libcairo2-dev libfontconfig-dev libpng-dev fonts-dejavu-core
   zlib1g-dev libzstd-dev
   valgrind time chromium nodejs poppler-utils
-  ncdu gdu gzip zstd
+  ncdu gdu gzip zstd jq tree util-linux
 )
 if [[ "${PETALON_FUZZ:-0}" == 1 ]]; then packages+=(clang libclang-rt-14-dev); fi
 
