@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/text/Graphemes.h"
+
 namespace petalon {
 
 namespace {
@@ -84,14 +86,15 @@ std::optional<FittedText> fitText(std::string_view name, double roomPx, double p
   const double fitting = roomPx / whole;
   if (fitting >= minFontPx) return FittedText{std::string(name), std::min(preferredPx, fitting), false};
 
-  // At the floor: as many characters as fit with the ellipsis.
+  // At the floor: as many characters as fit with the ellipsis, whole characters as a reader
+  // sees them, so that no accent, skin tone or half of a flag is split off.
   const double room = roomPx / minFontPx - ELLIPSIS_ADVANCE;
   double used = 0;
   std::size_t end = 0, kept = 0; // bytes and characters of the longest prefix that fits
-  for (std::size_t i = 0, n = 0; i < name.size(); i += n) {
-    used += advanceOf(decodeAt(name, i, n));
+  for (std::size_t characterEnd : graphemeEnds(name)) {
+    for (std::size_t i = end, n = 0; i < characterEnd; i += n) used += advanceOf(decodeAt(name, i, n));
     if (used > room) break;
-    end = i + n;
+    end = characterEnd;
     ++kept;
   }
   std::string_view shown = name.substr(0, end);

@@ -23,7 +23,8 @@
 //     round on the left (reading inward), so that it stays upright.
 //  5. A name is set at the preferred size when it fits its room; otherwise at the size that
 //     makes it fit, down to the floor; at the floor it is cut after as many characters as fit
-//     with "…" (trailing spaces dropped before it), and left out only when fewer than
+//     with "…" (characters as a reader sees them, Graphemes.h; trailing spaces dropped before
+//     it), and left out only when fewer than
 //     MIN_SHOWN_CHARS characters and the "…" fit, or when the preferred size is under the floor.
 //     So every named sector whose room holds three characters and "…" at the floor is labelled.
 

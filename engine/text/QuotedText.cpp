@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "engine/text/Graphemes.h"
+
 namespace petalon {
 
 namespace {
@@ -73,8 +75,7 @@ std::string printable(std::string_view s, bool keepLineBreaks) {
 
 std::string excerpt(std::string_view text, std::size_t limit) {
   if (text.size() <= limit) return "\"" + printable(text) + "\"";
-  std::size_t cut = limit;
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  const std::size_t cut = graphemeFloor(text, limit);
   return "\"" + printable(text.substr(0, cut)) + "\"... (" + std::to_string(text.size()) + " bytes)";
 }
 

@@ -13,7 +13,7 @@ namespace petalon {
 std::string printable(std::string_view text, bool keepLineBreaks = false);
 
 // Text in double quotes for a message: printable, and cut to an excerpt of about `limit` bytes
-// (at a character boundary) that says how long the whole is. Every reader quotes through this.
+// (after a whole character as a reader sees it) that says how long the whole is. Every reader quotes through this.
 std::string excerpt(std::string_view text, std::size_t limit = 64);
 
 // A node's path of names ("a/b/c") quoted for a message: as excerpt, but a long one keeps its

@@ -28,6 +28,12 @@ TEST(QuotedText, ExcerptCutsAtACharacterAndSaysTheLength) {
   EXPECT_EQ(excerpt("short"), "\"short\"");
   const std::string long_ = std::string(63, 'a') + "é" + std::string(100, 'b');
   EXPECT_EQ(excerpt(long_), "\"" + std::string(63, 'a') + "\"... (165 bytes)");
+  // The cut is before a character that would not end by the limit, never inside it.
+  for (const std::string& straddling : {std::string("e\u0301"), std::string("\U0001F1EB\U0001F1F7"),
+                                        std::string("\U0001F44D\U0001F3FD")}) {
+    const std::string text = std::string(62, 'a') + straddling + std::string(10, 'b');
+    EXPECT_EQ(excerpt(text), "\"" + std::string(62, 'a') + "\"... (" + std::to_string(text.size()) + " bytes)") << straddling;
+  }
   EXPECT_EQ(completeLength("ab\xe2\x80"), 2u);
   EXPECT_EQ(completeLength("ab\xe2\x80\xae"), 5u);
 }

@@ -27,6 +27,7 @@ EXTERNAL_HEADERS = {
     "harfbuzz": r"(hb[-\w]*\.h$|harfbuzz/)",
     "glib": r"(glib|gobject)[-\w/]*\.h$",
     "icu": r"unicode/",
+    "utf8proc": r"utf8proc\.h$",
     "pybind11": r"pybind11/",
     "python": r"Python\.h$",
     "gtest": r"gtest/",

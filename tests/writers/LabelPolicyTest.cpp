@@ -172,6 +172,34 @@ TEST(LabelPolicy, CentreShowsTheRootNameAndTheTotalSizedToTheCentre) {
   EXPECT_LT(d.picture.px(std::fabs(total->y)) + total->fontPx, disc);
 }
 
+// At the floor a name is cut after whole characters as a reader sees them: rooms chosen so that
+// a cut by code points would keep an accent's letter without it, a thumb without its skin tone
+// or half a flag.
+TEST(LabelPolicy, NamesAreCutAfterWholeCharacters) {
+  const std::string thumbs = "\U0001F44D\U0001F3FD\U0001F44D\U0001F3FD\U0001F44D\U0001F3FD\U0001F44D\U0001F3FD";
+  const std::string flags = "\U0001F1EB\U0001F1F7\U0001F1E9\U0001F1EA\U0001F1EE\U0001F1F9\U0001F1EA\U0001F1F8\U0001F1EB\U0001F1EE";
+  const struct {
+    std::string name;
+    double roomPx;
+    std::optional<std::string> text; // at the 8 px floor
+  } cases[] = {
+      {"Premier League", 47, "Premier L\u2026"},
+      {"Premier League", 42, "Premier\u2026"},   // no space before the ellipsis
+      {"Cafe\u0301 Noir", 26.4, "Caf\u2026"},  // not "Cafe…", its accent dropped
+      {thumbs, 62.4, thumbs.substr(0, 24) + "\u2026"},
+      {flags, 43.2, flags.substr(0, 24) + "\u2026"},
+      {"e\u0301e\u0301e\u0301e\u0301e\u0301", 30, std::nullopt}, // two characters are too few
+  };
+  for (const auto& c : cases) {
+    const auto fitted = fitText(c.name, c.roomPx, 16, 8);
+    ASSERT_EQ(fitted.has_value(), c.text.has_value()) << c.name;
+    if (!fitted) continue;
+    EXPECT_EQ(fitted->text, *c.text) << c.name;
+    EXPECT_TRUE(fitted->shortened);
+    EXPECT_EQ(fitted->fontPx, 8);
+  }
+}
+
 // The three-character limit: grow the picture until the sector is first labelled. The first
 // label is exactly three characters and "…" at the floor; a picture a little smaller has none.
 TEST(LabelPolicy, ThreeCharactersAndTheEllipsisAreTheLimit) {
