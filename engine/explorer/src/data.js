@@ -60,7 +60,17 @@ export class Names {
     this.starts = count > 0 ? lineStarts(text, count) : new Int32Array(1);
     this.escaped = text.indexOf("\\") >= 0;
   }
+  // From an array of names: joined as they are when none holds a backslash or a line feed
+  // (escaping a million names would cost more than the rest of the tree).
   static of(names) {
+    const plain = names.join("\n");
+    if (plain.indexOf("\\") < 0) {
+      try {
+        return new Names(plain, names.length);
+      } catch {
+        // a name holds a line feed
+      }
+    }
     return new Names(names.map(escapeNameLine).join("\n"), names.length);
   }
   get(i) {

@@ -17,11 +17,10 @@ function describe(value) {
   return typeof value === "object" ? "an object" : String(value);
 }
 
-function nameOf(value, where) {
+function nameOf(value, where, i) {
   if (value === undefined || value === null) return "";
-  if (typeof value === "string") return value;
   if (typeof value === "number") return String(value);
-  throw new TypeError(where() + ": \"name\" is " + describe(value) + ", expected a string");
+  throw new TypeError(where(i) + ": \"name\" is " + describe(value) + ", expected a string");
 }
 
 // A field's values per node in pre-order, as the colour rule takes them: numbers when every
@@ -119,8 +118,9 @@ export function readNested(root, { weightKey, weight } = {}) {
     if (open.has(node)) throw new Error(where(top.index) + ": a child is one of its own ancestors: the data is not a tree");
     objects.push(node);
     parents.push(top.index);
-    names.push("");
-    names[i] = nameOf(node.name, () => where(i));
+    const name = node.name;
+    names.push(typeof name === "string" ? name : "");
+    if (typeof name !== "string") names[i] = nameOf(name, where, i);
     const children = node.children;
     if (children !== undefined && children !== null && !Array.isArray(children))
       throw new TypeError(where(i) + ": \"children\" is " + describe(children) + ", expected an array");

@@ -60,6 +60,9 @@ test("nested objects: the weight is a function, a key given, or size, then value
   const inner = treeOf({ name: "r", size: 100, children: [{ name: "a", size: 1 }, { name: "b", size: 2 }] });
   assert.equal(inner.shown[0], 3);
   assert.match(inner.warnings.join(), /nodes with children have a "size" of their own/);
+  // Names as they are, also those that hold what separates or escapes names elsewhere.
+  const odd = ["line\nfeed", "back\\slash", "a/b", "<\0>", "", 2024];
+  assert.deepEqual(names(treeOf({ name: "r", children: odd.map((name) => ({ name, size: 1 })) })), ["r", ...odd.map(String)]);
   // Deeper than any stack: read without recursion.
   let chain = { name: "n0", size: 1 };
   for (let i = 1; i < 20000; i++) chain = { name: "n" + i, children: [chain] };
