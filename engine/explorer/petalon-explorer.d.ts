@@ -140,6 +140,7 @@ export class PetalonSunburst extends HTMLElement {
   /** Where that node is drawn now, or null when it is not drawn. */
   sector(path: NodePath): SectorGeometry | null;
   connectedCallback(): void;
+  disconnectedCallback(): void;
   attributeChangedCallback(name: string, old: string | null, value: string | null): void;
 }
 

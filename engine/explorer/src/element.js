@@ -89,13 +89,10 @@ export class PetalonSunburst extends BaseElement {
   // A nested object, columns, or an .explorer.bin file's bytes. Throws for data that is none
   // of these, naming the node or row at fault; the picture then stays as it was.
   set data(value) {
+    const tree = value === null || value === undefined ? null : this.#build(value);
     const load = ++this.#load;
-    this.#data = value;
-    if (value === null || value === undefined) {
-      this.#show(null, load);
-      return;
-    }
-    this.#show(this.#build(value), load);
+    this.#data = tree ? value : null;
+    this.#show(tree, load);
   }
 
   get weight() {
@@ -221,6 +218,10 @@ export class PetalonSunburst extends BaseElement {
 
   connectedCallback() {
     if (this.#view) this.#view.start();
+  }
+
+  disconnectedCallback() {
+    if (this.#view) this.#view.stop();
   }
 
   attributeChangedCallback(name, old, value) {

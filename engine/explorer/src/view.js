@@ -696,7 +696,6 @@ export function createView(canvas, tree, settings, hooks = {}) {
   canvas.addEventListener("pointerleave", onLeave);
   canvas.addEventListener("click", onClick);
   const observer = typeof ResizeObserver === "function" ? new ResizeObserver(() => resize()) : null;
-  if (observer) observer.observe(canvas);
   let destroyed = false;
 
   return {
@@ -761,8 +760,9 @@ export function createView(canvas, tree, settings, hooks = {}) {
         requestDraw();
       }
     },
-    // Draws now if the canvas has a size (else when it gets one).
+    // Draws now, and follows the canvas's size from now on.
     start() {
+      if (observer) observer.observe(canvas);
       measureBox();
       if (drawn) return;
       const view = viewOf(focusNode);
@@ -770,6 +770,10 @@ export function createView(canvas, tree, settings, hooks = {}) {
       rings = view.rings;
       walkRoot = focusNode;
       firstDraw();
+    },
+    // Stops following the canvas's size (while it is out of the page).
+    stop() {
+      if (observer) observer.disconnect();
     },
     destroy() {
       destroyed = true;

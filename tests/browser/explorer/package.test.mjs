@@ -84,6 +84,49 @@ window.loaded = true;
 `;
 }
 
+// One element per attribute beside a plain one, all given WEIGHED (leaves with a size and a
+// count of bytes), and one whose src is missing.
+const WEIGHED = {
+  name: "home",
+  children: [
+    { name: "docs", children: [{ name: "a.txt", size: 30, bytes: 1 }, { name: "b.txt", size: 10, bytes: 3 }] },
+    { name: "music", children: [{ name: "x.ogg", size: 20, bytes: 1 }, { name: "y.ogg", size: 20, bytes: 1 }] },
+  ],
+};
+const ATTRIBUTES = [
+  ["plain", ""],
+  ["dark", 'theme="dark"'],
+  ["one-level", 'levels="1"'],
+  ["big-font", 'min-font="30"'],
+  ["heading", 'heading="Disk use"'],
+  ["depth", 'color-by="depth"'],
+  ["bytes", 'weight-key="bytes"'],
+  ["controls", "controls"],
+];
+
+function attributesHtml() {
+  const boxes = ATTRIBUTES.map(([id, attribute]) => `<div class="box"><petalon-sunburst id="${id}" ${attribute}></petalon-sunburst></div>`);
+  return `<!DOCTYPE html>
+<html lang="en"><head><meta charset="utf-8"><title>attributes</title><link rel="icon" href="data:,">
+<style>.box { width: 300px; height: 300px; display: inline-block; }</style></head>
+<body>${boxes.join("\n")}
+<div class="box"><petalon-sunburst id="missing" src="no-such.explorer.bin"></petalon-sunburst></div>
+<script type="module">
+import "petalon-explorer";
+window.errors = [];
+document.addEventListener("petalon-error", (e) => {
+  e.preventDefault(); // said here, so not on the console
+  window.errors.push([e.target.id, e.detail.message]);
+});
+const tree = await (await fetch("weighed.json")).json();
+for (const e of document.querySelectorAll("petalon-sunburst:not([src])")) e.data = tree;
+await Promise.all([...document.querySelectorAll("petalon-sunburst:not([src])")].map((e) => e.ready));
+window.loaded = true;
+</script>
+</body></html>
+`;
+}
+
 let browser;
 let server;
 let origin;
@@ -110,6 +153,8 @@ before(async () => {
   execFileSync(process.env.PETALON, [path.join(site, "sample.json"), "-o", path.join(site, "sample.explorer.bin")]);
   fs.writeFileSync(path.join(site, "index.html"), pageHtml(false));
   fs.writeFileSync(path.join(site, "hostile.html"), pageHtml(true));
+  fs.writeFileSync(path.join(site, "weighed.json"), JSON.stringify(WEIGHED));
+  fs.writeFileSync(path.join(site, "attributes.html"), attributesHtml());
 
   const types = { ".html": "text/html", ".js": "text/javascript", ".json": "application/json" };
   server = http.createServer((req, res) => {
@@ -274,8 +319,91 @@ test("a page that resets every element and hides every canvas draws the same pic
   await hostile.page.close();
 });
 
+test("the attributes choose what the command's options choose; a bad src or data is said", async () => {
+  const { page, problems } = await open("attributes.html");
+  await page.waitForFunction(() => window.errors.length === 1);
+  // Per element: the background, the fills of docs and music, a.txt's share of docs, whether
+  // docs lies beyond the circle's edge, the canvas's height, the heading, the controls and a
+  // message as shown, and the size of the picture as a PNG.
+  const looks = await page.evaluate(() =>
+    Object.fromEntries(
+      [...document.querySelectorAll("petalon-sunburst")].map((e) => {
+        const shadow = e.shadowRoot;
+        const canvas = shadow.querySelector("canvas");
+        const context = canvas.getContext("2d");
+        const box = canvas.getBoundingClientRect();
+        const at = (path) => {
+          const s = e.sector(path);
+          if (!s) return null;
+          const angle = (s.startAngle + s.endAngle) / 2;
+          const r = (s.innerRadius + s.outerRadius) / 2;
+          return Array.from(context.getImageData(s.x + r * Math.cos(angle) - box.left, s.y + r * Math.sin(angle) - box.top, 1, 1).data.slice(0, 3));
+        };
+        const a = e.sector("home/docs/a.txt");
+        const docs = e.sector("home/docs");
+        const visible = (el) => el.checkVisibility();
+        return [e.id, {
+          background: Array.from(context.getImageData(1, 1, 1, 1).data.slice(0, 3)),
+          docs: at("home/docs"),
+          music: at("home/music"),
+          share: a && docs ? (a.endAngle - a.startAngle) / (docs.endAngle - docs.startAngle) : null,
+          height: canvas.height,
+          heading: visible(shadow.querySelector('[role="heading"]')) ? shadow.querySelector('[role="heading"]').textContent : null,
+          controls: visible(shadow.querySelector('input[type="search"]')),
+          message: visible(shadow.querySelector('[role="alert"]')) ? shadow.querySelector('[role="alert"]').textContent : null,
+          picture: canvas.toDataURL().length,
+          beyond: docs ? docs.innerRadius >= Math.min(box.width, box.height) / 2 - 6 : null,
+        }];
+      }),
+    ),
+  );
+  const plain = looks.plain;
+  assert.deepEqual(plain.background, [255, 255, 255]);
+  assert.equal(plain.share, 0.75);
+  assert.notDeepEqual(plain.docs, plain.music, "a hue per branch");
+  assert.deepEqual(looks.dark.background, [27, 27, 29]);
+  assert.equal(plain.beyond, false);
+  assert.equal(looks["one-level"].beyond, true, "one ring in the circle, the next beyond its edge");
+  assert.ok(looks["big-font"].picture < plain.picture, "fewer labels, a smaller picture file");
+  assert.equal(looks.heading.heading, "Disk use");
+  assert.ok(looks.heading.height < plain.height, "the heading takes room from the picture");
+  assert.equal(plain.heading, null);
+  assert.deepEqual(looks.depth.docs, looks.depth.music, "one colour per ring");
+  assert.equal(looks.bytes.share, 0.25, "a.txt weighs 1 byte of 4");
+  assert.equal(looks.controls.controls, true);
+  assert.equal(plain.controls, false);
+  assert.match(looks.missing.message, /no-such\.explorer\.bin: HTTP 404/);
+  assert.deepEqual(await page.evaluate(() => window.errors), [["missing", looks.missing.message]]);
+
+  // The weight as a function, and attributes changed after the data: read again, once.
+  await page.evaluate(() => {
+    const e = document.getElementById("plain");
+    e.weight = (d) => (d.name === "a.txt" ? 70 : d.size);
+    e.setAttribute("color-by", "depth");
+  });
+  await page.waitForFunction(() => {
+    const s = document.getElementById("plain").sector("home/docs/a.txt");
+    const docs = document.getElementById("plain").sector("home/docs");
+    return Math.abs((s.endAngle - s.startAngle) / (docs.endAngle - docs.startAngle) - 0.875) < 1e-12;
+  });
+  // Data that is no tree is refused where it is given, and the picture stays.
+  const refused = await page.evaluate(() => {
+    try {
+      document.getElementById("plain").data = { name: "r", children: [{ name: "a", size: "12" }] };
+      return null;
+    } catch (error) {
+      return error.message;
+    }
+  });
+  assert.match(refused, /r\/a: "size" is "12", expected a finite number/);
+  assert.equal(await call(page, "plain", "current"), "home");
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 test("no request leaves the page's own files", () => {
-  const own = new Set(["/index.html", "/hostile.html", "/node_modules/petalon-explorer/dist/petalon-explorer.js", "/nested.json", "/columns.json", "/sample.explorer.bin"]);
+  const own = new Set(["/index.html", "/hostile.html", "/attributes.html", "/node_modules/petalon-explorer/dist/petalon-explorer.js",
+    "/nested.json", "/columns.json", "/weighed.json", "/sample.explorer.bin", "/no-such.explorer.bin"]);
   const others = requests.filter((url) => !url.startsWith(origin + "/") || !own.has(new URL(url).pathname));
   assert.deepEqual(others, []);
 });
