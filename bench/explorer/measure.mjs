@@ -1,8 +1,13 @@
 // Opens explorer pages and their d3 peers in Debian's chromium (headless, through playwright-core)
 // and prints the time to the first picture and the frame intervals of a zoom into the largest
 // first-level branch.
-//   node measure.mjs CHROMIUM TREE.json EXPLORER.html PEER.html [...more triples]
+//   node measure.mjs CHROMIUM TREE.json LABEL=PAGE.html [LABEL=PAGE.html ...] [TREE.json ...]
+// A label starting "d3" is a d3 peer page (window.peerZoom); the others have window.petalon.
+// Pages whose label starts "element" import a module, which browsers load only over HTTP: they
+// are served from their folder over loopback; the others are opened as files.
 import fs from "node:fs";
+import http from "node:http";
+import path from "node:path";
 import { chromium } from "playwright-core";
 
 const [browserPath, ...rest] = process.argv.slice(2);
@@ -28,7 +33,8 @@ function largestBranch(treeFile) {
     const w = weightOf(child);
     if (w > bestWeight) [best, bestWeight] = [child, w];
   }
-  return { path: root.name + "/" + best.name, nodes: countNodes(root) };
+  const escaped = (name) => name.replace(/[\\/]/g, "\\$&");
+  return { path: escaped(root.name) + "/" + escaped(best.name), nodes: countNodes(root) };
 }
 
 function countNodes(root) {
@@ -90,15 +96,47 @@ async function attempt(step) {
   }
 }
 
-for (let i = 0; i < rest.length; i += 3) {
-  const [treeFile, ours, peer] = rest.slice(i, i + 3);
+// Files below the folders of the element pages, over loopback.
+const served = new Map(); // folder -> origin
+async function urlOf(label, file) {
+  if (!label.startsWith("element")) return "file://" + file;
+  const folder = path.dirname(file);
+  if (!served.has(folder)) {
+    const types = { ".html": "text/html", ".js": "text/javascript" };
+    const server = http.createServer((req, res) => {
+      const f = path.join(folder, decodeURIComponent(new URL(req.url, "http://x").pathname));
+      if (!f.startsWith(folder + path.sep) || !fs.existsSync(f)) return res.writeHead(404).end();
+      res.writeHead(200, { "content-type": types[path.extname(f)] ?? "application/octet-stream" });
+      fs.createReadStream(f).pipe(res);
+    });
+    await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+    server.unref();
+    served.set(folder, "http://127.0.0.1:" + server.address().port);
+  }
+  return served.get(folder) + "/" + path.basename(file);
+}
+
+// The bytes a page needs: the page, and the data file its element loads.
+function bytesOf(file) {
+  const html = fs.readFileSync(file, "utf8");
+  const src = /<petalon-sunburst src="([^"]+)"/.exec(html);
+  return fs.statSync(file).size + (src ? fs.statSync(path.join(path.dirname(file), src[1])).size : 0);
+}
+
+const groups = [];
+for (const arg of rest) {
+  if (!arg.includes("=")) groups.push({ tree: arg, pages: [] });
+  else groups.at(-1).pages.push([arg.slice(0, arg.indexOf("=")), arg.slice(arg.indexOf("=") + 1)]);
+}
+
+for (const { tree: treeFile, pages } of groups) {
   const { path: branch, nodes } = largestBranch(treeFile);
-  for (const [kind, file] of [["petalon explorer", ours], ["d3 zoomable sunburst", peer]]) {
+  for (const [kind, file] of pages) {
     const page = await browser.newPage({ viewport: VIEWPORT });
-    const mine = kind.startsWith("petalon");
+    const mine = !kind.startsWith("d3");
     const mark = mine ? "petalon-first-picture" : "peer-first-picture";
     const first = await attempt(async () => {
-      await page.goto("file://" + file, { timeout: LOAD_TIMEOUT });
+      await page.goto(await urlOf(kind, file), { timeout: LOAD_TIMEOUT });
       await page.waitForFunction((m) => performance.getEntriesByName(m).length > 0, mark, { timeout: LOAD_TIMEOUT, polling: 100 });
       return page.evaluate((m) => performance.getEntriesByName(m)[0].startTime, mark);
     });
@@ -113,7 +151,7 @@ for (let i = 0; i < rest.length; i += 3) {
       zoomIn = await attempt(() => (mine ? measured((p) => window.petalon.focus(p), branch) : measured(() => window.peerZoom(), null)));
       if (mine) zoomOut = await attempt(() => measured((p) => window.petalon.focus(p), branch.slice(0, branch.indexOf("/"))));
     }
-    const bytes = fs.statSync(file).size;
+    const bytes = bytesOf(file);
     const firstText = typeof first === "number" ? f(first) : first.error;
     console.log(`| ${nodes.toLocaleString("en-US")} | ${kind} | ${bytes.toLocaleString("en-US")} (${f(bytes / nodes, 1)}) | ${firstText} | ${zoomText(zoomIn)} | ${zoomText(zoomOut)} |`);
     await page.close().catch(() => {});
