@@ -194,8 +194,8 @@ test("search highlights and counts; Enter zooms to each match in turn", async ()
   await search.fill("TXT");
   const count = page.locator(".matches");
   assert.equal(await count.innerText(), "2 matches");
-  const music = await pointIn(page, "home/music");
-  const docs = await pointIn(page, "home/docs/a.txt");
+  const music = await pointIn(page, "home/music", 0.2); // beside the label
+  const docs = await pointIn(page, "home/docs/a.txt", 0.2);
   await page.waitForTimeout(50); // the highlight is drawn at the next frame
   // Brightness (r + g + b) of the canvas at page points; one read of the canvas for all.
   const [faded, matched] = await page.evaluate((points) => {

@@ -108,6 +108,7 @@ function attributesHtml() {
   const boxes = ATTRIBUTES.map(([id, attribute]) => `<div class="box"><petalon-sunburst id="${id}" ${attribute}></petalon-sunburst></div>`);
   return `<!DOCTYPE html>
 <html lang="en"><head><meta charset="utf-8"><title>attributes</title><link rel="icon" href="data:,">
+<script type="importmap">{"imports": {"petalon-explorer": "./node_modules/petalon-explorer/dist/petalon-explorer.js"}}</script>
 <style>.box { width: 300px; height: 300px; display: inline-block; }</style></head>
 <body>${boxes.join("\n")}
 <div class="box"><petalon-sunburst id="missing" src="no-such.explorer.bin"></petalon-sunburst></div>
@@ -335,7 +336,7 @@ test("the attributes choose what the command's options choose; a bad src or data
         const at = (path) => {
           const s = e.sector(path);
           if (!s) return null;
-          const angle = (s.startAngle + s.endAngle) / 2;
+          const angle = s.startAngle + (s.endAngle - s.startAngle) * 0.2; // beside the label
           const r = (s.innerRadius + s.outerRadius) / 2;
           return Array.from(context.getImageData(s.x + r * Math.cos(angle) - box.left, s.y + r * Math.sin(angle) - box.top, 1, 1).data.slice(0, 3));
         };
@@ -388,8 +389,10 @@ test("the attributes choose what the command's options choose; a bad src or data
   });
   // Data that is no tree is refused where it is given, and the picture stays.
   const refused = await page.evaluate(() => {
+    const e = document.getElementById("plain");
+    e.weight = null;
     try {
-      document.getElementById("plain").data = { name: "r", children: [{ name: "a", size: "12" }] };
+      e.data = { name: "r", children: [{ name: "a", size: "12" }] };
       return null;
     } catch (error) {
       return error.message;
@@ -397,7 +400,9 @@ test("the attributes choose what the command's options choose; a bad src or data
   });
   assert.match(refused, /r\/a: "size" is "12", expected a finite number/);
   assert.equal(await call(page, "plain", "current"), "home");
-  assert.deepEqual(problems, []);
+  // The browser's own line for the missing file, and its advice on this test's pixel reads.
+  const expected = /status of 404|willReadFrequently/;
+  assert.deepEqual(problems.filter((p) => !expected.test(p)), []);
   await page.close();
 });
 
