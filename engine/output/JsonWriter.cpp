@@ -14,8 +14,9 @@
 #include "engine/io/OrderedChunks.h"
 #include "engine/io/OutputBuffer.h"
 #include "engine/text/TextEscape.h"
-#include "engine/tree/ParentTable.h"
+#include "engine/tree/SectorGeometry.h"
 #include "engine/tree/StagedLayout.h"
+#include "engine/tree/TreeOrder.h"
 #include "host/CoordVectorProperty.h"
 #include "host/DoubleVectorProperty.h"
 
@@ -91,11 +92,11 @@ constexpr std::size_t STREAMED_CHUNK_NODES = 1024;
 
 // The record of the node at `index` in node order (escaped is the caller's scratch), in room
 // reserved once: its keys, five numbers, the name and the arrays at their longest.
-void putRecord(OutputBuffer& ob, std::size_t index, vlm::node n, const InputTree& tree, const ParentTable& parents,
-               const NodeLayout& layout, std::string& escaped) {
+void putRecord(OutputBuffer& ob, std::size_t index, vlm::node n, const InputTree& tree, const TreeOrder& parents,
+               const LayoutGeometry& geometry, const NodeLayout& layout, std::string& escaped) {
   escaped.clear();
   if (tree.names) appendJsonEscaped(escaped, tree.names->getNodeValue(n));
-  const std::size_t room = escaped.size() + 5 * MAX_NUMBER_CHARS + 200 +
+  const std::size_t room = escaped.size() + 9 * MAX_NUMBER_CHARS + 250 +
                            (layout.polygon.size() + layout.labelPath.size() + 2) * TRIPLE_CHARS +
                            layout.labelSizes.size() * (MAX_NUMBER_CHARS + 1);
   char* p = ob.reserve(room);
@@ -105,11 +106,18 @@ void putRecord(OutputBuffer& ob, std::size_t index, vlm::node n, const InputTree
   p = put(p, escaped);
   p = put(p, "\",\"parent\":");
   const std::uint32_t parent = parents.parent(n.id);
-  p = parent == ParentTable::NONE ? put(p, "null") : formatUnsigned(p, parent);
+  p = parent == TreeOrder::NONE ? put(p, "null") : formatUnsigned(p, parent);
+  const std::uint32_t depth = parents.depth(n.id);
   p = put(p, ",\"depth\":");
-  p = formatUnsigned(p, parents.depth(n.id));
+  p = formatUnsigned(p, depth);
   p = put(p, ",\"weight\":");
   p = tree.weights ? formatJsonNumber(p, tree.weights->getNodeValue(n)) : put(p, "null");
+  const SectorSpan span = geometry.span(n.id);
+  const RingSpan ring = geometry.ring(depth);
+  p = formatJsonNumber(put(p, ",\"startAngle\":"), span.start);
+  p = formatJsonNumber(put(p, ",\"endAngle\":"), span.end);
+  p = formatJsonNumber(put(p, ",\"innerRadius\":"), ring.inner);
+  p = formatJsonNumber(put(p, ",\"outerRadius\":"), ring.outer);
   p = putPoints(put(p, ",\"polygon\":"), layout.polygon);
   p = putPoints(put(p, ",\"labelPath\":"), layout.labelPath);
   p = putNumbers(put(p, ",\"labelSizes\":"), layout.labelSizes);
@@ -139,9 +147,16 @@ public:
     }, ob);
     if (!chunks) return false;
     // The parents are found while the layout starts (nothing is complete before it has summed
-    // the weights), on a thread of their own rather than the layout's.
-    parents = std::async(std::launch::async, [&graph = *tree.graph] { return ParentTable(graph); });
-    staged.emplace(*tree.graph, STREAMED_CHUNK_NODES, [this](std::size_t nodes) { chunks->ready(nodes); });
+    // the weights), on a thread of their own rather than the layout's; the angles, which need
+    // the summed weights, once the first chunk is complete.
+    parents = std::async(std::launch::async, [&graph = *tree.graph] { return TreeOrder(graph); });
+    staged.emplace(*tree.graph, STREAMED_CHUNK_NODES, [this](std::size_t nodes) {
+      if (!geometry.valid())
+        geometry = std::async(std::launch::async, [this] {
+          return layoutGeometry(parents.get(), tree.weights, tree.equalThickness ? RingRule::EqualThickness : RingRule::EqualArea);
+        });
+      chunks->ready(nodes);
+    });
     return true;
   }
 
@@ -159,7 +174,7 @@ private:
     std::string name;
     for (std::size_t i = begin; i < end; ++i) {
       const StagedLayout::NodeValues v = staged->values(static_cast<std::uint32_t>(i));
-      putRecord(into, i, vlm::node(static_cast<unsigned>(i)), tree, parents.get(),
+      putRecord(into, i, vlm::node(static_cast<unsigned>(i)), tree, parents.get(), geometry.get(),
                 {v.polygon, v.labelPath, v.labelSizes, &v.position, &v.size, &v.shape}, name);
     }
     staged->release(begin / STREAMED_CHUNK_NODES);
@@ -168,7 +183,8 @@ private:
   const InputTree& tree;
   const std::size_t nodeCount = tree.graph->numberOfNodes();
   OutputBuffer ob;
-  std::shared_future<ParentTable> parents; // read by the threads, which wait for it
+  std::shared_future<TreeOrder> parents; // read by the threads, which wait for it
+  std::shared_future<LayoutGeometry> geometry; // the same; made on the layout's thread
   std::optional<StagedLayout> staged;
   std::unique_ptr<StreamedChunks> chunks; // stopped first: its threads read the others
 };
@@ -177,7 +193,9 @@ private:
 
 void writeJson(std::ostream& out, const InputTree& tree, unsigned threads) {
   const vlm::Graph& graph = *tree.graph;
-  const ParentTable parents(graph);
+  const TreeOrder parents(graph);
+  const LayoutGeometry geometry =
+      layoutGeometry(parents, tree.weights, tree.equalThickness ? RingRule::EqualThickness : RingRule::EqualArea);
   const LayoutResult result(graph); // named, not unpacked: lambdas may not capture unpacked names before clang 16
   const std::vector<vlm::node>& nodes = graph.nodes();
 
@@ -193,7 +211,7 @@ void writeJson(std::ostream& out, const InputTree& tree, unsigned threads) {
                               result.labelSizes ? std::span(result.labelSizes->getNodeValue(n)) : std::span<const double>(),
                               result.layout ? &position : nullptr, result.size ? &size : nullptr,
                               result.shape ? &shape : nullptr};
-      putRecord(ob, i, n, tree, parents, layout, name);
+      putRecord(ob, i, n, tree, parents, geometry, layout, name);
     }
   };
 

@@ -1,12 +1,14 @@
 #include "engine/output/TsvWriter.h"
 
+#include <cmath>
 #include <string>
 
 #include "engine/text/NumberFormat.h"
 #include "engine/io/OrderedChunks.h"
 #include "engine/io/OutputBuffer.h"
 #include "engine/text/TextEscape.h"
-#include "engine/tree/ParentTable.h"
+#include "engine/tree/SectorGeometry.h"
+#include "engine/tree/TreeOrder.h"
 #include "plugin/ViewPropertyNames.h"
 
 namespace petalon {
@@ -14,24 +16,42 @@ namespace petalon {
 namespace {
 
 const char* const VECTOR_COLUMNS[] = {view::polygonCoords, view::labelPaths, view::labelPathsSize};
+// Beside the polygon, as d3 users draw a sector.
+const char* const GEOMETRY_COLUMNS[] = {"startAngle", "endAngle", "innerRadius", "outerRadius"};
+
+// A number, or an empty cell for none.
+void appendNumber(std::string& row, double v) {
+  char buf[MAX_NUMBER_CHARS];
+  if (std::isfinite(v)) row.append(buf, formatShortest(buf, v));
+}
 
 } // namespace
 
 void writeTsv(std::ostream& out, const InputTree& tree, unsigned threads) {
   const vlm::Graph& graph = *tree.graph;
-  const ParentTable parents(graph, false);
+  const TreeOrder parents(graph);
+  const LayoutGeometry geometry =
+      layoutGeometry(parents, tree.weights, tree.equalThickness ? RingRule::EqualThickness : RingRule::EqualArea);
   const vlm::PropertyInterface* vectors[3];
   for (int i = 0; i < 3; ++i) vectors[i] = graph.lookupProperty(VECTOR_COLUMNS[i]);
 
   // The weight column keeps the weight key, so the table reads back as an id/parent input;
   // a key that would clash with another column is called "weight" instead.
   std::string weightColumn = tree.weightKey.empty() ? "weight" : tree.weightKey;
-  for (const char* other : {"id", "parent", "name", VECTOR_COLUMNS[0], VECTOR_COLUMNS[1], VECTOR_COLUMNS[2]})
+  for (const char* other : {"id", "parent", "name"})
+    if (weightColumn == other) weightColumn = "weight";
+  for (const char* other : GEOMETRY_COLUMNS)
+    if (weightColumn == other) weightColumn = "weight";
+  for (const char* other : VECTOR_COLUMNS)
     if (weightColumn == other) weightColumn = "weight";
 
   OutputBuffer ob(out);
   std::string row = "id\tparent\tname\t";
   appendTsvField(row, weightColumn);
+  for (const char* column : GEOMETRY_COLUMNS) {
+    row += '\t';
+    row += column;
+  }
   for (const char* column : VECTOR_COLUMNS) {
     row += '\t';
     row += column;
@@ -49,11 +69,17 @@ void writeTsv(std::ostream& out, const InputTree& tree, unsigned threads) {
       row.append(buf, formatUnsigned(buf, n.id));
       row += '\t';
       const std::uint32_t parent = parents.parent(n.id);
-      if (parent != ParentTable::NONE) row.append(buf, formatUnsigned(buf, parent));
+      if (parent != TreeOrder::NONE) row.append(buf, formatUnsigned(buf, parent));
       row += '\t';
       if (tree.names) appendTsvText(row, tree.names->getNodeValue(n));
       row += '\t';
       if (tree.weights) row.append(buf, formatShortest(buf, tree.weights->getNodeValue(n)));
+      const SectorSpan span = geometry.span(n.id);
+      const RingSpan ring = geometry.ring(parents.depth(n.id));
+      for (const double v : {span.start, span.end, ring.inner, ring.outer}) {
+        row += '\t';
+        appendNumber(row, v);
+      }
       for (const vlm::PropertyInterface* property : vectors) {
         row += '\t';
         if (property) appendTsvField(row, property->getNodeStringValue(n));

@@ -71,6 +71,7 @@ void runLayout(InputTree& tree, bool equalThickness, const std::string& modulePa
   vlm::DataSet parameters;
   if (tree.weightKey != "size") parameters.set<vlm::DoubleProperty*>("leafsize", tree.weights);
   parameters.set<bool>("Real surface", !equalThickness);
+  tree.equalThickness = equalThickness;
   vlm::AlgorithmContext context(tree.graph.get(), &parameters, nullptr);
 
   std::unique_ptr<vlm::Plugin> plugin(vlm::PluginLister::getPluginObject("Petalon", &context));

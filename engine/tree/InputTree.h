@@ -37,6 +37,8 @@ struct InputTree {
   // By node id: the input's own leaf weights summed, as people are shown them (see
   // engine/tree/InputTotals.h); filled just before the layout runs, empty until then.
   std::vector<double> inputTotals;
+  // The ring rule the layout runs with ("Real surface" false), set before it runs.
+  bool equalThickness = false;
   // What the reader could not read although it was there (not a refused permission); empty when
   // nothing is missing. The output is still written, and the exit status says so.
   std::string incomplete;

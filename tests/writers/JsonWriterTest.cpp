@@ -4,6 +4,7 @@
 #include <simdjson.h>
 
 #include <cmath>
+#include <numbers>
 #include <set>
 #include <sstream>
 
@@ -105,8 +106,9 @@ TEST(JsonWriter, NodesInIdOrderWithExactlyTheKeysAndTreeFields) {
   simdjson::dom::array nodes = arr(doc["nodes"]);
   ASSERT_EQ(nodes.size(), 4u);
 
-  const std::set<std::string> expectedKeys{"id", "name", "parent", "depth", "weight", "polygon",
-                                           "labelPath", "labelSizes", "position", "size", "shape"};
+  const std::set<std::string> expectedKeys{"id",         "name",        "parent",      "depth",   "weight",
+                                           "startAngle", "endAngle",    "innerRadius", "outerRadius", "polygon",
+                                           "labelPath",  "labelSizes",  "position",    "size",    "shape"};
   const std::int64_t parents[] = {-1, 0, 0, 1};
   const std::uint64_t depths[] = {0, 1, 1, 2};
   std::uint64_t id = 0;
@@ -176,6 +178,33 @@ TEST(JsonWriter, WithoutLayoutPropertiesTheKeysStayWithEmptyValues) {
   EXPECT_EQ(arr(n["polygon"]).size(), 0u);
   EXPECT_TRUE(isNull(n["position"]));
   EXPECT_TRUE(isNull(n["shape"]));
+}
+
+// In both ring modes: each node's angles and radii are those its polygon was drawn with.
+TEST(JsonWriter, AnglesAndRadiiAreThoseOfThePolygons) {
+  for (const bool equalThickness : {false, true}) {
+    InputTree tree = writertest::layOut(R"({"name":"r","children":[{"name":"a","size":1},
+        {"name":"b","children":[{"name":"c","size":2},{"name":"d","children":[{"name":"e","size":0.3}]}]}]})",
+                                        equalThickness);
+    const std::string text = jsonOf(tree);
+    simdjson::dom::parser parser;
+    simdjson::dom::element doc;
+    ASSERT_EQ(parser.parse(text).get(doc), simdjson::SUCCESS);
+    auto* poly = writertest::polygons(tree);
+    std::uint32_t id = 0;
+    for (simdjson::dom::element node : arr(doc["nodes"])) {
+      const double start = num(node["startAngle"]), end = num(node["endAngle"]);
+      const double inner = num(node["innerRadius"]), outer = num(node["outerRadius"]);
+      EXPECT_TRUE(writertest::polygonIsSector(poly->getNodeValue(vlm::node(id)), start, end, inner, outer))
+          << (equalThickness ? "equal thickness, node " : "equal area, node ") << id << ": " << start << " " << end
+          << " " << inner << " " << outer;
+      ++id;
+    }
+    EXPECT_EQ(num(doc["nodes"].at(0)["startAngle"]), -std::numbers::pi / 2);
+    EXPECT_EQ(num(doc["nodes"].at(0)["endAngle"]), 3 * std::numbers::pi / 2);
+    EXPECT_EQ(num(doc["nodes"].at(4)["innerRadius"]) == 27.0, equalThickness);
+    EXPECT_EQ(num(doc["nodes"].at(4)["outerRadius"]) == 37.0, equalThickness);
+  }
 }
 
 TEST(JsonWriter, LaidOutTreeCarriesTheLayoutValuesBitForBit) {

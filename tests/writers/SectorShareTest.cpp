@@ -7,6 +7,7 @@
 #include <random>
 
 #include "engine/picture/SectorShare.h"
+#include "engine/tree/SectorGeometry.h"
 #include "engine/tree/TreeIndex.h"
 #include "tests/writers/WriterTestSupport.h"
 
@@ -73,6 +74,37 @@ TEST(SectorShare, MatchesTheStoredPolygonsAndChildrenTileTheirParent) {
         EXPECT_NEAR(shares[children.back()].end, shares[id].end, 1e-12) << what;
         for (std::size_t k = 1; k < children.size(); ++k)
           EXPECT_EQ(shares[children[k]].start, shares[children[k - 1]].end) << what;
+      }
+    }
+}
+
+// The angles and rings the JSON and TSV outputs write are those the layout drew with, exactly.
+TEST(SectorGeometry, IsWhereTheLayoutPutEveryPolygon) {
+  for (const bool equalThickness : {false, true})
+    for (const TreeCase& c : treeCases()) {
+      petalon::InputTree tree = writertest::makeTree(c.parents, std::vector<std::string>(c.parents.size(), "n"), c.weights);
+      petalon::runLayout(tree, equalThickness, PETALON_PLUGIN_PATH);
+      const petalon::TreeIndex index(*tree.graph);
+      const petalon::LayoutGeometry geometry = petalon::layoutGeometry(
+          index, tree.weights, equalThickness ? petalon::RingRule::EqualThickness : petalon::RingRule::EqualArea);
+      const auto* polygons = writertest::polygons(tree);
+      const std::string label = std::string(c.name) + (equalThickness ? ", equal thickness" : ", equal area");
+      EXPECT_EQ(geometry.span(index.root()).start, -std::numbers::pi / 2) << label;
+      EXPECT_EQ(geometry.ring(0).inner, 5.0) << label;
+      EXPECT_EQ(geometry.ring(0).outer, 15.0) << label;
+      for (std::uint32_t id : index.preorder()) {
+        const petalon::SectorSpan span = geometry.span(id);
+        const petalon::RingSpan ring = geometry.ring(index.depth(id));
+        EXPECT_TRUE(writertest::polygonIsSector(polygons->getNodeValue(vlm::node(id)), span.start, span.end, ring.inner,
+                                                ring.outer))
+            << label << ", node " << id;
+        if (HasFailure()) return;
+      }
+      for (std::size_t d = 1; d < geometry.rings.size(); ++d) {
+        const petalon::RingSpan in = geometry.rings[d - 1], out = geometry.rings[d];
+        EXPECT_EQ(out.inner, in.outer + 1) << label;
+        if (equalThickness) EXPECT_EQ(out.outer - out.inner, 10.0) << label;
+        else EXPECT_NEAR(out.outer * out.outer - out.inner * out.inner, in.outer * in.outer - in.inner * in.inner, 1e-9 * out.outer * out.outer) << label;
       }
     }
 }

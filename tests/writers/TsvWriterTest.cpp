@@ -33,9 +33,9 @@ TEST(TsvWriter, OneRowPerNodeWithTheVectorColumnsAsThePropertiesWriteThem) {
   writertest::labelSizes(tree)->setNodeValue(vlm::node(2), {0.25, 1e-5});
   const auto rows = rowsOf(tree);
   ASSERT_EQ(rows.size(), 4u);
-  EXPECT_EQ(rows[0], (std::vector<std::string>{"id", "parent", "name", "bytes", "viewPolygonCoords", "viewLabelPaths",
-                                               "viewLabelPathsSize"}));
-  for (const auto& row : rows) EXPECT_EQ(row.size(), 7u);
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"id", "parent", "name", "bytes", "startAngle", "endAngle", "innerRadius",
+                                               "outerRadius", "viewPolygonCoords", "viewLabelPaths", "viewLabelPathsSize"}));
+  for (const auto& row : rows) EXPECT_EQ(row.size(), 11u);
   EXPECT_EQ(rows[1][0], "0");
   EXPECT_EQ(rows[1][1], "");
   EXPECT_EQ(rows[2][1], "0");
@@ -45,14 +45,32 @@ TEST(TsvWriter, OneRowPerNodeWithTheVectorColumnsAsThePropertiesWriteThem) {
   const std::string names[] = {"viewPolygonCoords", "viewLabelPaths", "viewLabelPathsSize"};
   for (unsigned id = 0; id < 3; ++id)
     for (int c = 0; c < 3; ++c)
-      EXPECT_EQ(rows[id + 1][4 + c], tree.graph->lookupProperty(names[c])->getNodeStringValue(vlm::node(id)));
-  EXPECT_NE(rows[2][4], rows[1][4]);
+      EXPECT_EQ(rows[id + 1][8 + c], tree.graph->lookupProperty(names[c])->getNodeStringValue(vlm::node(id)));
+  EXPECT_NE(rows[2][8], rows[1][8]);
+}
+
+// The angles and radii of a laid-out tree, as the JSON output writes them.
+TEST(TsvWriter, AnglesAndRadiiAreThoseOfThePolygons) {
+  InputTree tree = writertest::layOut(R"({"name":"r","children":[{"name":"a","size":1},{"name":"b","children":[{"name":"c","size":2}]}]})", true);
+  const auto rows = rowsOf(tree);
+  ASSERT_EQ(rows.size(), 5u);
+  auto* poly = writertest::polygons(tree);
+  for (unsigned id = 0; id < 4; ++id) {
+    const auto& row = rows[id + 1];
+    EXPECT_TRUE(writertest::polygonIsSector(poly->getNodeValue(vlm::node(id)), std::stod(row[4]), std::stod(row[5]),
+                                            std::stod(row[6]), std::stod(row[7])))
+        << "node " << id;
+  }
+  EXPECT_EQ(rows[4][6], "27");
+  EXPECT_EQ(rows[4][7], "37");
 }
 
 TEST(TsvWriter, WeightColumnNeverClashesWithAnotherColumn) {
   InputTree tree = writertest::makeTree({-1}, {"only"}, {1});
-  tree.weightKey = "name";
-  EXPECT_EQ(rowsOf(tree)[0][3], "weight");
+  for (const char* clash : {"name", "startAngle", "viewPolygonCoords"}) {
+    tree.weightKey = clash;
+    EXPECT_EQ(rowsOf(tree)[0][3], "weight") << clash;
+  }
 }
 
 } // namespace

@@ -68,6 +68,16 @@ inline void shapeLikeTheLayout(petalon::InputTree& tree) {
     polygons(tree)->setNodeValue(vlm::node(id), points);
   }
 }
+// Whether a layout polygon is the sector of these angles and radii, as the layout samples it:
+// its first point is the start angle on the inner radius and its outer arc starts at the end
+// angle on the outer radius, each point rounded to floats from the doubles.
+inline bool polygonIsSector(const std::vector<vlm::Coord>& poly, double start, double end, double inner, double outer) {
+  if (poly.size() < 4 || poly.size() % 2 != 0) return false;
+  const auto at = [](double a, double r) { return vlm::Coord(float(r * std::cos(a)), float(r * std::sin(a)), 0.0f); };
+  const std::size_t half = poly.size() / 2;
+  return poly[0] == at(start, inner) && poly[half] == at(end, outer) && poly.back() == at(start, outer);
+}
+
 inline vlm::CoordVectorProperty* labelPaths(petalon::InputTree& t) {
   return t.graph->getLocalProperty<vlm::CoordVectorProperty>(petalon::view::labelPaths);
 }
