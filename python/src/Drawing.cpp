@@ -1,0 +1,149 @@
+#include "python/src/Drawing.h"
+
+#include <cmath>
+#include <numbers>
+#include <sstream>
+
+#include "cli/Formats.h"
+#include "engine/input/JsonReader.h"
+#include "engine/io/AtomicOutput.h"
+#include "engine/io/InputError.h"
+#include "engine/io/ThreadCount.h"
+#include "engine/picture/SectorShare.h"
+#include "engine/pipeline/PluginRunner.h"
+#include "engine/tree/LayoutResult.h"
+#include "engine/tree/ParentTable.h"
+#include "engine/tree/TreeOrder.h"
+
+namespace petalon::python {
+
+namespace {
+
+// The command's message without what only a shell user can act on.
+std::string withoutCommandFrame(std::string message) {
+  if (message.rfind("petalon: ", 0) == 0) message.erase(0, 9);
+  const auto help = message.find("\nRun with --help");
+  if (help != std::string::npos) message.resize(help);
+  while (!message.empty() && message.back() == '\n') message.pop_back();
+  return message;
+}
+
+// The largest image cairo draws (as the command's check).
+constexpr double MAX_PNG_PIXELS = 32767;
+
+} // namespace
+
+Drawing::Drawing(Source source, const std::vector<std::string>& arguments, const std::string& modulePath,
+                 const std::function<void()>& betweenSteps) {
+  // The command's parser, on the command line that reads this source. The picture options are
+  // checked as for a PNG, the format that takes them all; each output then uses those it takes.
+  std::vector<std::string> argv{"petalon", source.name};
+  if (source.kind == Source::Kind::Json) argv.insert(argv.end(), {"--input-format", "json"});
+  if (source.kind == Source::Kind::Columns) argv.insert(argv.end(), {"--input-format", "csv"});
+  argv.insert(argv.end(), {"--format", "png", "-o", "figure.png"});
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  std::vector<const char*> pointers;
+  for (const std::string& a : argv) pointers.push_back(a.c_str());
+  ParseResult parsed = parseCommandLine(static_cast<int>(pointers.size()), pointers.data());
+  if (!parsed.options) {
+    if (parsed.exitStatus == ExitStatus::BadInput) throw InputError(withoutCommandFrame(parsed.message));
+    throw UsageError(withoutCommandFrame(parsed.message));
+  }
+  options = std::move(*parsed.options);
+  options.pluginPath = modulePath;
+
+  switch (source.kind) {
+  case Source::Kind::Path: tree = options.inputFormat->read(options); break;
+  case Source::Kind::Json: tree = readJsonTree(source.json, source.name, options.read); break;
+  case Source::Kind::Columns: tree = readColumnsTree(source.columns, source.rows, source.name, options.read); break;
+  }
+  if (betweenSteps) betweenSteps();
+  runLayout(tree, options.equalThickness, modulePath, LayoutKept::Everything);
+  if (betweenSteps) betweenSteps();
+}
+
+const Format& Drawing::outputFormat(const std::string& path, const std::string& format) const {
+  const Format* f = nullptr;
+  if (!format.empty()) {
+    f = findFormat(Direction::Output, format);
+    if (!f) throw UsageError("format " + format + ": expected " + formatNames(Direction::Output));
+  } else {
+    f = formatForPath(Direction::Output, path);
+    if (!f) throw UsageError(path + ": cannot tell the output format from the name; give format= one of " +
+                             formatNames(Direction::Output));
+  }
+  if (f->name == "png" && options.picture.sizePx > MAX_PNG_PIXELS)
+    throw UsageError("--size: a PNG is at most " + std::to_string(int(MAX_PNG_PIXELS)) + " pixels wide");
+  return *f;
+}
+
+void Drawing::write(const std::string& path, const std::string& format) const {
+  const Format& f = outputFormat(path, format);
+  AtomicOutput::checkDestination(path);
+  AtomicOutput output(path);
+  f.write(output.stream(), tree, options);
+  output.commit();
+}
+
+std::string Drawing::render(const std::string& format) const {
+  const Format& f = outputFormat("", format);
+  std::ostringstream out;
+  f.write(out, tree, options);
+  return std::move(out).str();
+}
+
+NodeTable Drawing::nodes() const {
+  const vlm::Graph& graph = *tree.graph;
+  const ParentTable parents(graph);
+  const TreeOrder order(graph);
+  const std::vector<SectorShare> shares = tree.weights ? sectorShares(order, *tree.weights) : std::vector<SectorShare>();
+  const LayoutResult result(graph);
+  const std::vector<vlm::node>& all = graph.nodes();
+  NodeTable t;
+  const std::size_t n = all.size();
+  t.id.reserve(n);
+  t.parent.reserve(n);
+  t.name.reserve(n);
+  t.depth.reserve(n);
+  for (auto* v : {&t.weight, &t.value, &t.startAngle, &t.endAngle, &t.innerRadius, &t.outerRadius}) v->reserve(n);
+  for (const vlm::node node : all) {
+    const std::uint32_t id = node.id;
+    t.id.push_back(id);
+    const std::uint32_t parent = parents.parent(id);
+    t.parent.push_back(parent == ParentTable::NONE ? -1 : std::int64_t(parent));
+    t.name.push_back(tree.names ? tree.names->getNodeValue(node) : std::string());
+    t.depth.push_back(parents.depth(id));
+    t.weight.push_back(tree.weights ? tree.weights->getNodeValue(node) : NAN);
+    t.value.push_back(id < tree.inputTotals.size() ? tree.inputTotals[id] : NAN);
+    const SectorShare share = id < shares.size() ? shares[id] : SectorShare{};
+    t.startAngle.push_back(share.start * 2 * std::numbers::pi);
+    t.endAngle.push_back(share.end * 2 * std::numbers::pi);
+    double inner = NAN, outer = NAN;
+    if (result.polygons)
+      for (const vlm::Coord& p : result.polygons->getNodeValue(node)) {
+        const double r = std::hypot(double(p[0]), double(p[1]));
+        inner = std::isnan(inner) ? r : std::min(inner, r);
+        outer = std::isnan(outer) ? r : std::max(outer, r);
+      }
+    t.innerRadius.push_back(inner);
+    t.outerRadius.push_back(outer);
+  }
+  return t;
+}
+
+std::vector<std::vector<double>> Drawing::polygons() const {
+  const LayoutResult result(*tree.graph);
+  std::vector<std::vector<double>> out;
+  out.reserve(tree.graph->numberOfNodes());
+  for (const vlm::node node : tree.graph->nodes()) {
+    std::vector<double>& xy = out.emplace_back();
+    if (!result.polygons) continue;
+    for (const vlm::Coord& p : result.polygons->getNodeValue(node)) {
+      xy.push_back(p[0]);
+      xy.push_back(p[1]);
+    }
+  }
+  return out;
+}
+
+} // namespace petalon::python
