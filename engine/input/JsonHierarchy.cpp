@@ -246,7 +246,7 @@ private:
     // Reported after the loop, so that the message can carry the node's name wherever it stands.
     if (badName) fieldError(n, badName->first, "a string", badName->second);
     if (badChildren) fieldError(n, badChildren->first, "an array or an object of children", badChildren->second);
-    if (badWeight) fieldError(n, badWeight->first, "a number", badWeight->second);
+    if (badWeight) fieldError(n, badWeight->first, "a number", badWeight->second, textWeightHint(badWeight->second));
     // The first key's children first: the last pushed is walked first.
     for (std::size_t k = children.size(); k-- > 0;)
       if (children[k]) pushChildren(n, *children[k], static_cast<std::uint8_t>(k));
@@ -273,13 +273,14 @@ private:
                      ", --json-root POINTER for where the tree begins, or --name-key KEY for the key of the names");
   }
 
-  [[noreturn]] void fieldError(vlm::node n, std::string_view key, const std::string& expected, simdjson::dom::element value) const {
+  [[noreturn]] void fieldError(vlm::node n, std::string_view key, const std::string& expected, simdjson::dom::element value,
+                               const std::string& hint = {}) const {
     std::string who;
     const std::string& name = tree.names->getNodeValue(n);
     if (!name.empty()) who = " (" + (showContent ? excerpt(name) : "its name not shown: " + source + " is not named .json") + ")";
     std::vector<JsonStep> steps = currentSteps();
     steps.push_back(JsonStep{key, 0, true});
-    throw InputError(placeAt(steps) + who + ": expected " + expected + ", found " + jsonTypeName(value.type()));
+    throw InputError(placeAt(steps) + who + ": expected " + expected + ", found " + jsonTypeName(value.type()) + hint);
   }
 
   std::string placeAt(const std::vector<JsonStep>& steps) const {

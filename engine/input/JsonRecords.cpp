@@ -115,7 +115,8 @@ public:
         const simdjson::dom::element value = cells[static_cast<std::size_t>(column)];
         const std::string_view key = names[static_cast<std::size_t>(column)];
         if (!value.is_number())
-          throw InputError(placeOf(index, key) + ": expected a number, found " + jsonTypeName(value.type()));
+          throw InputError(placeOf(index, key) + ": expected a number, found " + jsonTypeName(value.type()) +
+                           textWeightHint(value));
         row.weights[slot] = value.get_double().value_unsafe();
       }
       if (has(columns.kept)) {

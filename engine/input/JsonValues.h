@@ -22,4 +22,10 @@ inline const char* jsonTypeName(simdjson::dom::element_type t) {
   return "a value";
 }
 
+// What the refusal of a weight adds when it is text: the size as a person reads it ("3.9G") is
+// what lsblk and findmnt write without -b.
+inline std::string textWeightHint(simdjson::dom::element value) {
+  return value.is_string() ? " (a weight is a number, not text: lsblk and findmnt write sizes in bytes with -b)" : "";
+}
+
 } // namespace petalon

@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
+#include <iostream>
 #include <numbers>
 #include <map>
 #include <string>
@@ -330,6 +332,11 @@ TEST_F(InputForms, JsonWithoutATreeIsRefusedWithWhatToGive) {
       {"kids.json", R"({"name": "r", "children": [{"name": "a", "children": [true]}]})", {}, 1,
        {"kids.json:1:55: at $.children[0].children[0]", "expected a node (an object) or a name (a string)", "found a boolean"}},
       {"recs.json", R"([{"id": 1}])", {"--children-key", "kids"}, 2, {"--children-key does not apply: ", "recs.json is a list of records"}},
+      // lsblk -J without -b: sizes as people read them
+      {"lsblk.json", R"({"blockdevices": [{"name": "vda", "size": "3.9G", "type": "disk"}]})", {}, 1,
+       {"lsblk.json:1:43: at $.blockdevices[0].size (\"vda\"): expected a number, found a string", "sizes in bytes with -b"}},
+      {"records.json", R"([{"id": "r"}, {"id": "a", "parent": "r", "size": "12K"}])", {}, 1,
+       {"records.json:1:50: at $[1].size", "found a string", "with -b"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -472,6 +479,82 @@ TEST_F(InputForms, NcduExportMatchesTheDirectoryScan) {
     }
   }
   if (!foldersAsGduCounts) GTEST_SKIP() << "folders here do not take 4,096 bytes, as gdu counts them: its export not compared";
+}
+
+namespace {
+
+// The weight of a node of findmnt's or lsblk's JSON as the command reads it: with
+// --branch-values remainder its own size beside its children's, with total the larger.
+double toolNodeWeight(simdjson::dom::element node, bool total) {
+  double own = 0, children = 0;
+  if (simdjson::dom::element size; node["size"].get(size) == simdjson::SUCCESS && size.is_number()) own = double(size);
+  simdjson::dom::array kids;
+  if (node["children"].get(kids) != simdjson::SUCCESS || kids.size() == 0) return own;
+  for (simdjson::dom::element kid : kids) children += toolNodeWeight(kid, total);
+  return total ? std::max(own, children) : own + children;
+}
+
+double rootWeight(const std::string& json) {
+  simdjson::dom::parser parser;
+  simdjson::dom::element doc;
+  if (parser.parse(json).get(doc)) return -1;
+  for (simdjson::dom::element n : doc["nodes"].get_array())
+    if (n["parent"].is_null()) return double(n["weight"]);
+  return -1;
+}
+
+} // namespace
+
+// The JSON that tree, findmnt and lsblk write, through a pipe as users give it: tree -J -s of a
+// folder weighs what a scan of the folder weighs, node for node (the folders' own sizes as "."
+// leaves); this machine's mounts and disks weigh what their sizes add up to.
+TEST_F(InputForms, TreesAsToolsWriteThemThroughAPipe) {
+  fs::create_directories(dir / "t" / "src" / "lib");
+  fs::create_directories(dir / "t" / "docs");
+  fs::create_directories(dir / "t" / "empty");
+  file("t/src/main.c", std::string(5000, 'm'));
+  file("t/src/lib/util.c", std::string(300, 'u'));
+  file("t/docs/guide.md", std::string(1200, 'g'));
+  file("t/README", "read me\n");
+  fs::create_symlink("README", dir / "t" / "LINK");
+  const std::string folder = fs::canonical(dir / "t").string();
+  const Outcome scan = toJson(folder, {"--apparent-size"});
+  ASSERT_EQ(scan.status, 0) << scan.err;
+  const Outcome tree = spawn({"/bin/bash", "-c",
+                              "set -o pipefail; /usr/bin/tree -J -s \"$1\" | \"$0\" - --children-key contents "
+                              "--branch-values remainder -o \"$2\"",
+                              PETALON_EXE, folder, (dir / "tree.json").string()});
+  ASSERT_EQ(tree.status, 0) << tree.err;
+  EXPECT_EQ(weightsByPath(slurp(dir / "tree.json")), weightsByPath(scan.out));
+  EXPECT_EQ(weightsByPath(scan.out).size(), 14u); // 10 entries and the 4 folders' own sizes
+
+  struct Tool {
+    std::vector<std::string> command, options;
+    const char* top; // the member that holds the tree
+    bool total;
+  } tools[] = {
+      {{"/usr/bin/findmnt", "-J", "-b", "-o", "TARGET,SOURCE,FSTYPE,SIZE"},
+       {"--name-key", "target", "--branch-values", "remainder"}, "filesystems", false},
+      {{"/usr/bin/lsblk", "-J", "-b"}, {"--branch-values", "total"}, "blockdevices", true},
+  };
+  for (const Tool& t : tools) {
+    SCOPED_TRACE(t.command[0]);
+    const Outcome written = spawn(t.command);
+    simdjson::dom::parser parser;
+    simdjson::dom::array top;
+    if (written.status != 0 || parser.parse(written.out)[t.top].get(top) || top.size() == 0) {
+      std::cout << t.command[0] << " lists nothing here (" << written.err << "): not compared\n";
+      continue;
+    }
+    double expected = 0;
+    for (simdjson::dom::element node : top) expected += toolNodeWeight(node, t.total);
+    std::vector<std::string> args = {"-", "-o", (dir / "tool.json").string()};
+    args.insert(args.end(), t.options.begin(), t.options.end());
+    const Outcome read = runFedByPipe(args, written.out);
+    ASSERT_EQ(read.status, 0) << read.err;
+    // Sizes of 0 are drawn at the layout's floor of 0.00001.
+    EXPECT_NEAR(rootWeight(slurp(dir / "tool.json")), expected, 1e-9 * expected + 0.01);
+  }
 }
 
 // Tables and records as other tools write them: each row weighs what it says, or 1 with --count
