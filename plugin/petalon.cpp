@@ -19,6 +19,7 @@
 #include "host/PluginLister.h"
 #include "host/SizeProperty.h"
 #include "host/TreeTest.h"
+#include "plugin/CirclePoints.h"
 #include "plugin/ViewPropertyNames.h"
 #include "properties/DataSet.h"
 #include "properties/Diagnostics.h"
@@ -78,14 +79,6 @@ inline double onItsOwn(double v) {
   asm("" : "+x"(v));
 #endif
   return v;
-}
-
-// cos and sin of one angle next to each other, so that the compiler can fuse them into one
-// sincos call (which returns the same values).
-inline Coord arcPoint(double alpha, double r) {
-  const double c = onItsOwn(std::cos(alpha));
-  const double s = onItsOwn(std::sin(alpha));
-  return pointAt(c, s, r);
 }
 
 } // namespace
@@ -201,18 +194,9 @@ void sectorPolygon(double alpha1, double alpha2, double radius, double radiusInc
   // Every point is written below; a scratch sequence of the right size already (nearly every
   // node has 8 points) is not cleared and filled with zeros first.
   shape.resize(2 * std::size_t(slices));
-  Coord* out = shape.data();
-  double alpha = alpha1;
-  for (unsigned int i = 0; i < slices; ++i) {
-    *out++ = arcPoint(alpha, radius);
-    alpha += dalpha;
-  }
-  const double outer = radius + radiusIncr;
-  alpha = alpha2;
-  for (unsigned int i = 0; i < slices; ++i) {
-    *out++ = arcPoint(alpha, outer);
-    alpha -= dalpha;
-  }
+  petalon::pointsOnArc(alpha1, dalpha, slices, radius, shape.data());
+  // Subtracting dalpha and adding -dalpha round alike.
+  petalon::pointsOnArc(alpha2, -dalpha, slices, radius + radiusIncr, shape.data() + slices);
 }
 
 void sectorLabelPath(double alpha1, double alpha2, double radius, double radiusIncr, std::vector<Coord>& label,
@@ -268,15 +252,19 @@ void sectorLabelPath(double alpha1, double alpha2, double radius, double radiusI
   double dalphalabel = width / 20;
   if (width < QUARTER_PI) dalphalabel = width / 6;
   const double r = radius + radiusIncr * 0.5;
+  // The angles are counted first, as the loop that places the points stepped them.
+  std::size_t points = 0;
   double alpha = alpha1label;
   while (alpha < alpha2label + 0.0001) {
-    label.push_back(arcPoint(alpha, r));
-    lsize.push_back(labelHeight);
+    ++points;
     const double next = alpha + dalphalabel;
     // A step too small to move the angle (or not a forward step at all) would never reach the end.
     if (!(next > alpha)) break;
     alpha = next;
   }
+  label.resize(points);
+  petalon::pointsOnArc(alpha1label, dalphalabel, points, r, label.data());
+  lsize.assign(label.size(), labelHeight);
 }
 
 

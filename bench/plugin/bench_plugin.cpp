@@ -8,6 +8,7 @@
 
 #include "bench/plugin/FileSystemTree.h"
 #include "host/CoordVectorProperty.h"
+#include "plugin/CirclePoints.h"
 #include "plugin/ViewPropertyNames.h"
 
 using namespace pluginbench;
@@ -109,6 +110,31 @@ void BM_TrigFloor(benchmark::State& state) {
   state.counters["pairs_per_node"] = double(pairs) / n;
 }
 
+// The same number of points as the run, through the arcs' own code (the vector sine and cosine
+// where the machine has them), in arcs of four points as most polygons' arcs are.
+void BM_ArcPointsFloor(benchmark::State& state) {
+  const auto n = static_cast<unsigned int>(state.range(0));
+  if (!loaded) {
+    state.SkipWithError("the Petalon module did not load");
+    return;
+  }
+  const auto pairs = static_cast<std::size_t>(trigPairsOfRun(n));
+  const double step = 6.283185307179586 / 1000003.0;
+  vlm::Coord arc[4];
+  for (auto _ : state) {
+    float acc = 0;
+    double alpha = -1.5707963267948966;
+    for (std::size_t i = 0; i < pairs; i += 4) {
+      petalon::pointsOnArc(alpha, step, 4, 10.0, arc);
+      acc += arc[3][0];
+      alpha += 4 * step;
+    }
+    benchmark::DoNotOptimize(acc);
+  }
+  state.counters["ns_per_node"] =
+      benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 } // namespace
 
 BENCHMARK(BM_Run)
@@ -120,5 +146,6 @@ BENCHMARK(BM_Rerun)
     ->ArgNames({"nodes", "preorder"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TrigFloor)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArcPointsFloor)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
