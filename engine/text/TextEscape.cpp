@@ -133,8 +133,15 @@ void appendJsonEscaped(std::string& out, std::string_view s) {
 }
 
 namespace {
+// One pass over the bytes; find_first_of searches the set once for every byte of the text.
+bool holdsTabOrLineBreak(std::string_view s) {
+  for (const char c : s)
+    if (c == '\t' || c == '\n' || c == '\r') return true;
+  return false;
+}
+
 void appendTsv(std::string& out, std::string_view prefix, std::string_view s) {
-  const bool quote = (prefix.empty() && !s.empty() && s.front() == '"') || s.find_first_of("\t\n\r") != std::string_view::npos;
+  const bool quote = (prefix.empty() && !s.empty() && s.front() == '"') || holdsTabOrLineBreak(s);
   if (!quote) {
     out += prefix;
     out += s;
