@@ -7,10 +7,12 @@
 #                           [--tree FILE] [--min-angle RADIANS] [--cpus LIST] [--dir FOLDER]
 #
 # --min-angle is handed to petalon (0 draws every sector, as the d3 pipeline does); --cpus runs
-# every measured command under `taskset -c LIST` (e.g. 0,1 for two cores). The JSON run comes
-# right after d3's, whose freed memory a virtual machine's host may take back: its read then
-# pays for fresh pages (0.2 -> 0.5 s at 10^6 nodes here). Set the outputs side by side with
-# phases.py --output svg,json.
+# every measured command under `taskset -c LIST` (e.g. 0,1 for two cores).
+#
+# Each round runs d3, then petalon twice: right after d3 (the cold position: a virtual machine's
+# host may take back the memory d3 freed, and touching fresh memory again costs far more) and
+# right after itself (the warm position); then the JSON output. Both positions are reported.
+# Set the outputs side by side with phases.py --output svg,json.
 #
 # Needs node/npm (the d3 packages are installed with `npm ci` from the lockfile beside this
 # script into a scratch folder), python3 and /usr/bin/time. PEER points at the folder holding
@@ -59,8 +61,9 @@ measure() {
   cat "$scratch/time.txt" >>"$into"
 }
 for ((i = 1; i <= runs; i++)); do
-  measure "$scratch/petalon.txt" "$petalon" "$tree" -o "$scratch/petalon.svg" "${petalon_args[@]}"
   measure "$scratch/d3.txt" node "$scratch/pipeline.mjs" "$tree" --out "$scratch/d3.svg"
+  measure "$scratch/petalon-cold.txt" "$petalon" "$tree" -o "$scratch/petalon.svg" "${petalon_args[@]}"
+  measure "$scratch/petalon.txt" "$petalon" "$tree" -o "$scratch/petalon.svg" "${petalon_args[@]}"
   measure "$scratch/petalon-json.txt" "$petalon" "$tree" -o "$scratch/petalon.json"
 done
 "${pin[@]}" "$petalon" "$tree" -o "$scratch/petalon.svg" "${petalon_args[@]}" --timings 2>"$scratch/phases.txt"
@@ -71,12 +74,13 @@ d = sys.argv[1]
 def load(name):
     rows = [tuple(map(float, l.split())) for l in open(f"{d}/{name}") if l.strip()]
     return statistics.median(r[0] for r in rows), statistics.median(r[1] for r in rows) / 1024
-p, j, n = load("petalon.txt"), load("petalon-json.txt"), load("d3.txt")
-print(f"{'':24}{'wall (median)':>15}{'peak RSS (median)':>20}")
-print(f"{'petalon -> SVG':24}{p[0]:>13.2f} s{p[1]:>16.0f} MiB")
-print(f"{'d3 pipeline -> SVG':24}{n[0]:>13.2f} s{n[1]:>16.0f} MiB")
-print(f"{'petalon -> JSON':24}{j[0]:>13.2f} s{j[1]:>16.0f} MiB")
-print(f"speed-up {n[0] / p[0]:.2f}x, memory {p[1] / n[1]:.2f} of d3's")
+c, p, j, n = load("petalon-cold.txt"), load("petalon.txt"), load("petalon-json.txt"), load("d3.txt")
+print(f"{'':32}{'wall (median)':>15}{'peak RSS (median)':>20}")
+print(f"{'petalon -> SVG, after d3 (cold)':32}{c[0]:>13.2f} s{c[1]:>16.0f} MiB")
+print(f"{'petalon -> SVG, after itself':32}{p[0]:>13.2f} s{p[1]:>16.0f} MiB")
+print(f"{'d3 pipeline -> SVG':32}{n[0]:>13.2f} s{n[1]:>16.0f} MiB")
+print(f"{'petalon -> JSON':32}{j[0]:>13.2f} s{j[1]:>16.0f} MiB")
+print(f"speed-up {n[0] / c[0]:.2f}x cold, {n[0] / p[0]:.2f}x warm; memory {p[1] / n[1]:.2f} of d3's")
 PY
 echo "petalon phases (one run):"
 sed 's/^/  /' "$scratch/phases.txt"
