@@ -611,6 +611,9 @@ TEST_F(InputForms, TablesAndRecordsAsOtherToolsWriteThem) {
                           {"id":4.0,"parent":100.0},{"id":5,"parent":4,"size":1}])",
        {}, {{"root", 8}, {"root/2", 3}, {"root/3", 4}, {"root/4", 1}, {"root/4/5", 1}}, {}},
       {"numbers.csv", "id,parent,size\n100,,\na,1e2,3\nb,100.0,4\n", {}, {{"100", 7}, {"100/a", 3}, {"100/b", 4}}, {}},
+      // dotted names reach into objects for the weight too
+      {"inner.json", R"([{"k":"a","m":{"area":3,"pop":10}},{"k":"b","m":{"area":5,"pop":2}}])", {"--path", "k", "--weight", "m.area"},
+       {{"inner", 8}, {"inner/a", 3}, {"inner/b", 5}}, {}},
       // with paths, the last part names the node; --name-column names nodes on purpose
       {"named.csv", "path,name,size\nr/a,Alpha,1\nr/b,Beta,2\n", {}, {{"r", 3}, {"r/a", 1}, {"r/b", 2}}, {}},
       {"chosen.csv", "path,title,size\nr,Root,\nr/a,Alpha,1\nr/b,Beta,2\n", {"--name-column", "title"},
@@ -631,6 +634,11 @@ TEST_F(InputForms, TablesAndRecordsAsOtherToolsWriteThem) {
     EXPECT_EQ(lines(o.err), c.said.empty() ? 0u : 1u) << o.err;
     for (const std::string& part : c.said) EXPECT_NE(o.err.find(part), std::string::npos) << o.err;
   }
+  // ... and for the colour: a scale of m.pop from 2 to 10.
+  const Outcome svg = run({(dir / "inner.json").string(), "--path", "k", "--weight", "m.area", "--color-by", "m.pop"});
+  ASSERT_EQ(svg.status, 0) << svg.err;
+  EXPECT_NE(svg.out.find("font-weight=\"600\">m.pop</text>"), std::string::npos) << svg.out;
+  EXPECT_NE(svg.out.find(">10</text>"), std::string::npos);
 }
 
 // plotly's branchvalues on its documented example: with "remainder" a parent's own value is a "."
