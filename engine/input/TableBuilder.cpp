@@ -1,5 +1,6 @@
 #include "engine/input/TableBuilder.h"
 
+#include <charconv>
 #include <optional>
 
 #include "engine/input/FlatIndex.h"
@@ -12,6 +13,11 @@ namespace petalon {
 
 namespace {
 
+bool isNumber(std::string_view text) {
+  double value;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return !text.empty() && ec == std::errc() && end == text.data() + text.size();
+}
 
 } // namespace
 
@@ -34,6 +40,7 @@ const TableBuilder::Columns& TableBuilder::chooseColumns(const std::vector<std::
   roles.weights.assign(weights.keys().size(), -1);
   std::vector<std::string_view> roleNames(5); // the name that gave each role, for the message on a second one
   std::string seen;
+  bool looksLikeData = false;
   for (std::size_t i = 0; i < names.size(); ++i) {
     const std::string_view name = trimCell(names[i]);
     seen += (i ? ", " : "") + std::string(name);
@@ -56,18 +63,25 @@ const TableBuilder::Columns& TableBuilder::chooseColumns(const std::vector<std::
       roles.weights[static_cast<std::size_t>(slot)] = static_cast<int>(i);
     }
     if (kept.wants(name)) roles.kept = static_cast<int>(i);
+    looksLikeData = looksLikeData || isNumber(name);
   }
+  // A first line with a number in it is more likely a row than a header (dpkg-query -W, du).
+  const auto found = [&] {
+    return header(seen) + (looksLikeData ? "; a column name that is a number: is the first line a row? A table's first line "
+                                           "names its columns"
+                                         : "");
+  };
 
   if (!options.weightKey.empty()) {
     const std::string& key = options.weightKey;
-    if (roles.weights[0] < 0) fail(place, "no weight column " + excerpt(key) + " in the header; found: " + header(seen));
+    if (roles.weights[0] < 0) fail(place, "no weight column " + excerpt(key) + " in the header; found: " + found());
     if (roles.weights[0] == roles.id || roles.weights[0] == roles.parent || roles.weights[0] == roles.path)
       fail(place, "--weight " + printable(key) + ": the column " + excerpt(key) +
                       " gives the tree's structure and cannot also be its weight; name a weight column");
   }
 
   if (!options.nameColumn.empty() && roles.name < 0)
-    fail(place, "--name-column " + printable(options.nameColumn) + ": no such column in the header; found: " + header(seen));
+    fail(place, "--name-column " + printable(options.nameColumn) + ": no such column in the header; found: " + found());
 
   if (!options.pathColumns.empty()) {
     roles.scheme = Scheme::PathColumns;
@@ -75,11 +89,11 @@ const TableBuilder::Columns& TableBuilder::chooseColumns(const std::vector<std::
       int index = -1;
       for (std::size_t i = 0; i < names.size(); ++i)
         if (trimCell(names[i]) == column) index = static_cast<int>(i);
-      if (index < 0) fail(place, "--path " + printable(column) + ": no such column in the header; found: " + header(seen));
+      if (index < 0) fail(place, "--path " + printable(column) + ": no such column in the header; found: " + found());
       roles.parts.push_back(index);
     }
   } else if (options.pathColumnGiven) {
-    if (roles.path < 0) fail(place, "--path-column " + printable(options.pathColumn) + ": no such column in the header; found: " + header(seen));
+    if (roles.path < 0) fail(place, "--path-column " + printable(options.pathColumn) + ": no such column in the header; found: " + found());
     roles.scheme = Scheme::PathColumn;
   } else if (roles.parent >= 0 && (roles.id >= 0 || roles.name >= 0)) {
     roles.scheme = Scheme::Ids;
@@ -88,9 +102,9 @@ const TableBuilder::Columns& TableBuilder::chooseColumns(const std::vector<std::
     roles.scheme = Scheme::PathColumn;
   } else if (roles.id >= 0) {
     fail(place, "an \"id\" column without a \"parent\" column; for ids that are paths, as in \"flare.analytics.cluster\", "
-                "give --path-column id --path-separator . (found: " + header(seen) + ")");
+                "give --path-column id --path-separator . (found: " + found() + ")");
   } else {
-    fail(place, "expected a header with \"id\" and \"parent\" columns, or a \"path\" column (or give --path COLUMNS); found: " + header(seen));
+    fail(place, "expected a header with \"id\" and \"parent\" columns, or a \"path\" column (or give --path COLUMNS); found: " + found());
   }
   // A path's last part names its node; a column named "name" does so only when asked.
   if (roles.scheme != Scheme::Ids && options.nameColumn.empty()) roles.name = -1;

@@ -201,6 +201,9 @@ TEST_F(InputForms, RefusedInputsNameTheFileAndThePlaceAndLeaveNothing) {
       {"noname.json", "[1,2,{},[{\"name\":\"/\"},{\"asize\":1}]]", {}, 1, {"noname.json:1:23: at $[3][1].name", "expected the entry's name"}},
       {"ncduw.json", "[1,2,{},[{\"name\":\"/\"}]]", {"--weight", "size"}, 2, {"--weight does not apply: ", "ncduw.json is an ncdu export"}},
       {"nested.json", NESTED, {"--path", "a,b"}, 2, {"--path does not apply: ", "nested.json is a JSON hierarchy"}},
+      // dpkg-query -W writes no header
+      {"dpkg.tsv", "admin\tadduser\t686\nlibs\tzlib1g\t170\n", {}, 1,
+       {"dpkg.tsv:1: expected a header", "found: admin, adduser, 686", "is the first line a row?"}},
       {"sep.csv", "path\na\n", {"--path-separator", "::"}, 2, {"--path-separator", "one character"}},
       {"angle.json", NESTED, {"--min-angle", "5 degrees"}, 2, {"--min-angle", "0.5deg"}},
   };
@@ -527,6 +530,18 @@ TEST_F(InputForms, TreesAsToolsWriteThemThroughAPipe) {
   ASSERT_EQ(tree.status, 0) << tree.err;
   EXPECT_EQ(weightsByPath(slurp(dir / "tree.json")), weightsByPath(scan.out));
   EXPECT_EQ(weightsByPath(scan.out).size(), 14u); // 10 entries and the 4 folders' own sizes
+  // du -ab with a header line in front: a folder's line is its whole, so --branch-values total.
+  const Outcome du = spawn({"/bin/bash", "-c",
+                            "set -o pipefail; cd \"$1\" && (printf 'size\\tpath\\n'; du -ab .) | \"$0\" - "
+                            "--branch-values total -o \"$2\"",
+                            PETALON_EXE, folder, (dir / "du.json").string()});
+  ASSERT_EQ(du.status, 0) << du.err;
+  const auto belowRoot = [](const std::map<std::string, double>& weights, const std::string& root) {
+    std::map<std::string, double> out;
+    for (const auto& [path, weight] : weights) out[path.substr(root.size())] = weight;
+    return out;
+  };
+  EXPECT_EQ(belowRoot(weightsByPath(slurp(dir / "du.json")), "."), belowRoot(weightsByPath(scan.out), folder));
 
   struct Tool {
     std::vector<std::string> command, options;
