@@ -9,10 +9,10 @@
 #include "engine/io/AtomicOutput.h"
 #include "engine/io/InputError.h"
 #include "engine/io/ThreadCount.h"
-#include "engine/picture/SectorShare.h"
 #include "engine/pipeline/PluginRunner.h"
 #include "engine/tree/LayoutResult.h"
 #include "engine/tree/ParentTable.h"
+#include "engine/tree/SectorGeometry.h"
 #include "engine/tree/TreeOrder.h"
 
 namespace petalon::python {
@@ -95,9 +95,9 @@ std::string Drawing::render(const std::string& format) const {
 NodeTable Drawing::nodes() const {
   const vlm::Graph& graph = *tree.graph;
   const ParentTable parents(graph);
-  const TreeOrder order(graph);
-  const std::vector<SectorShare> shares = tree.weights ? sectorShares(order, *tree.weights) : std::vector<SectorShare>();
-  const LayoutResult result(graph);
+  // The JSON output's angles and rings, by the same derivation.
+  const LayoutGeometry geometry =
+      layoutGeometry(TreeOrder(graph), tree.weights, tree.equalThickness ? RingRule::EqualThickness : RingRule::EqualArea);
   const std::vector<vlm::node>& all = graph.nodes();
   NodeTable t;
   const std::size_t n = all.size();
@@ -115,18 +115,12 @@ NodeTable Drawing::nodes() const {
     t.depth.push_back(parents.depth(id));
     t.weight.push_back(tree.weights ? tree.weights->getNodeValue(node) : NAN);
     t.value.push_back(id < tree.inputTotals.size() ? tree.inputTotals[id] : NAN);
-    const SectorShare share = id < shares.size() ? shares[id] : SectorShare{};
-    t.startAngle.push_back(share.start * 2 * std::numbers::pi);
-    t.endAngle.push_back(share.end * 2 * std::numbers::pi);
-    double inner = NAN, outer = NAN;
-    if (result.polygons)
-      for (const vlm::Coord& p : result.polygons->getNodeValue(node)) {
-        const double r = std::hypot(double(p[0]), double(p[1]));
-        inner = std::isnan(inner) ? r : std::min(inner, r);
-        outer = std::isnan(outer) ? r : std::max(outer, r);
-      }
-    t.innerRadius.push_back(inner);
-    t.outerRadius.push_back(outer);
+    const SectorSpan span = geometry.span(id);
+    const RingSpan ring = geometry.ring(parents.depth(id));
+    t.startAngle.push_back(span.start);
+    t.endAngle.push_back(span.end);
+    t.innerRadius.push_back(ring.inner);
+    t.outerRadius.push_back(ring.outer);
   }
   return t;
 }

@@ -113,9 +113,9 @@ def test_nodes_agree_with_the_json_output():
         assert (None if pd.isna(row["parent"]) else int(row["parent"])) == record["parent"]
         assert row["depth"] == record["depth"]
         assert row["weight"] == record["weight"]
-        radii = [math.hypot(x, y) for x, y, _ in record["polygon"]]
-        assert row["inner_radius"] == pytest.approx(min(radii), rel=1e-6)
-        assert row["outer_radius"] == pytest.approx(max(radii), rel=1e-6)
+        for column, key in (("start_angle", "startAngle"), ("end_angle", "endAngle"), ("inner_radius", "innerRadius"),
+                            ("outer_radius", "outerRadius")):
+            assert row[column] == record[key], column
         np.testing.assert_allclose(fig.polygons[record["id"]], [p[:2] for p in record["polygon"]], rtol=1e-6)
     # The input's own totals, as tooltips show them: Europe is Paris, Lyon and Rome.
     europe = nodes[nodes["name"] == "Europe"].iloc[0]
