@@ -29,6 +29,8 @@ def aggregate(frame, path, values, color, options):
         options = dict(options)
         options.pop("count")
         values = "count"
+        # A path that ends early is counted where it ends, as --count counts it: beside its children.
+        options.setdefault("branch_values", "remainder")
         table = groups.size().compute().rename(values).reset_index()
     else:
         table = groups.size().compute().reset_index()[levels]

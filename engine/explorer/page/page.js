@@ -27,7 +27,12 @@ function nodeOfAddress() {
   return v >= 0 ? v : 0;
 }
 
+// A page shown in an <iframe srcdoc> (a notebook's output) has no address of its own: its
+// history takes no URL but about:srcdoc, and the one relative fragments resolve to is the parent's.
+const keepsAddress = location.href !== "about:srcdoc";
+
 element.addEventListener("petalon-focus", () => {
+  if (!keepsAddress) return;
   const view = viewOfElement.get(element);
   const v = view.focused();
   const hash = v === 0 ? "" : "#" + fragmentOf(namesOf(tree, v));
