@@ -79,7 +79,7 @@ public:
                               (leftOut == 1 ? " element of the top array is not a node and is" : " elements of the top array are not nodes and are") +
                               " left out (an object without " + keyList() + "), this one" + (leftOut == 1 ? "" : " first"));
     weights.finish(tree, [this](vlm::node n) { return placeOf(n); }, showContent);
-    kept.finish(tree);
+    kept.finish(tree, [this](vlm::node n) { return placeOf(n); }, showContent);
   }
 
 private:

@@ -5,13 +5,14 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/input/LeafWeights.h"
 #include "engine/tree/InputTree.h"
 
 namespace petalon {
 
 // One field of the input kept as a graph property of its own name, for the picture to colour
-// by: a DoubleProperty when every value found is a number, else a StringProperty (numbers as
-// written). Readers offer each node's value; finish() adds the property.
+// by: a DoubleProperty when every value found is a number (NaN where a node has none), else a
+// StringProperty (numbers as written). Readers offer each node's value; finish() adds the property.
 class KeptField {
 public:
   explicit KeptField(std::string name) : fieldName(std::move(name)) {}
@@ -26,11 +27,13 @@ public:
   void setCell(std::uint32_t id, std::string_view text);
 
   // Throws InputError when no node has the field. The names and the weight are properties of
-  // their own already: asked for them, it adds nothing.
-  void finish(InputTree& tree) const;
+  // their own already: asked for them, it adds nothing. Numbers that are not finite (a cell
+  // "inf", "nan" or "1e400") leave their node without a value, with one warning placed by
+  // placeOf; names are quoted in it only when showContent.
+  void finish(InputTree& tree, const LeafWeights::PlaceOf& placeOf = {}, bool showContent = true) const;
 
 private:
-  enum Kind : std::uint8_t { NONE, NUMBER, TEXT };
+  enum Kind : std::uint8_t { NONE, NUMBER, NOT_FINITE, TEXT };
   void grow(std::uint32_t id);
 
   std::string fieldName;

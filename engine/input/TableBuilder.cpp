@@ -144,7 +144,7 @@ InputTree TableBuilder::build() {
                             (earlyRows == 1 ? "" : " first") + " (" + (showContent ? excerptPath(namePath(tree, vlm::node(earlyNode))) : "its name not shown") +
                             "); --count counts each where its path ends, as a \".\" leaf beside the children it has");
   weights.finish(tree, [this](vlm::node n) { return hasPlace(n.id) ? describe(placeOfNode[n.id]) : source; }, showContent);
-  kept.finish(tree);
+  kept.finish(tree, [this](vlm::node n) { return hasPlace(n.id) ? describe(placeOfNode[n.id]) : source; }, showContent);
   return tree;
 }
 

@@ -34,6 +34,13 @@ Rgb categoryColour(std::size_t k) {
   return SectorPalette::fromLch(k % 2 == 0 ? 62.0 : 78.0, k % 2 == 0 ? 52.0 : 42.0, 30.0 + 30.0 * static_cast<double>(k));
 }
 
+// The step of the scale for t in [0, 1]; anything else, NaN included, is held to its ends.
+std::size_t scaleStep(double t) {
+  if (!(t > 0)) return 0;
+  if (!(t < 1)) return SCALE_STEPS - 1;
+  return static_cast<std::size_t>(std::lround(t * (SCALE_STEPS - 1)));
+}
+
 void colourByBranch(SectorColouring& c, const TreeOrder& index, const std::vector<SectorShare>& shares, unsigned threads) {
   const SectorPalette palette;
   const std::uint32_t root = index.root();
@@ -77,15 +84,17 @@ void colourByNumber(SectorColouring& c, const TreeOrder& index, const vlm::Doubl
   }
   std::vector<Rgb> steps(SCALE_STEPS);
   for (std::size_t i = 0; i < SCALE_STEPS; ++i) steps[i] = scaleColour(static_cast<double>(i) / (SCALE_STEPS - 1));
-  const double span = high - low;
+  // Finite values may lie further apart than the largest double (-1e308 and 1e308): their
+  // halves never do. Halving loses the smallest subnormals, so only then.
+  const bool halved = !std::isfinite(high - low);
+  const double scaledLow = halved ? low / 2 : low, span = halved ? high / 2 - low / 2 : high - low;
   for (std::uint32_t id : index.preorder()) {
     const double v = field.getNodeValue(vlm::node(id));
     if (!std::isfinite(v)) {
       c.fills[id] = noValueFill();
       continue;
     }
-    const double t = span > 0 ? (v - low) / span : 0.5;
-    c.fills[id] = steps[static_cast<std::size_t>(std::lround(std::clamp(t, 0.0, 1.0) * (SCALE_STEPS - 1)))];
+    c.fills[id] = steps[scaleStep(span > 0 ? ((halved ? v / 2 : v) - scaledLow) / span : 0.5)];
   }
   c.legend = SectorColouring::Legend::Scale;
   for (std::size_t i = 0; i < LEGEND_STOPS; ++i) {

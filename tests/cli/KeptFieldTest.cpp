@@ -68,3 +68,27 @@ TEST(KeptField, AFieldNoNodeHasIsAnErrorAndTheWeightOrNamesNeedNoCopy) {
   t = readCsvTree("path,size\nr/a,1\n", ',', "t.csv", keeping("name"));
   EXPECT_EQ(t.names, t.graph->lookupProperty("name"));
 }
+
+// A number that is not finite (or a cell without one) is no value, said once; one too small
+// is 0. In a field of texts, such cells stay texts.
+TEST(KeptField, MissingAndNotFiniteNumbersHaveNoValueWithOneWarning) {
+  InputTree t = readCsvTree("id,parent,size,score\nr,,,\na,r,1,5\nb,r,1,\nc,r,1,inf\nd,r,1,1e400\ne,r,1,NaN\nf,r,1,1e-400\n", ',',
+                            "t.csv", keeping("score"));
+  const auto* numbers = dynamic_cast<const vlm::DoubleProperty*>(t.graph->lookupProperty("score"));
+  ASSERT_TRUE(numbers);
+  const double expected[] = {NAN, 5, NAN, NAN, NAN, NAN, 0};
+  for (unsigned id = 0; id < 7; ++id) {
+    const double v = numbers->getNodeValue(vlm::node(id));
+    if (std::isnan(expected[id])) EXPECT_TRUE(std::isnan(v)) << id << ": " << v;
+    else EXPECT_EQ(v, expected[id]) << id;
+  }
+  ASSERT_EQ(t.warnings.size(), 1u);
+  EXPECT_NE(t.warnings[0].find("t.csv:5: --color-by score: 3 values are not finite numbers, this one first (\"r/c\": \"inf\")"),
+            std::string::npos)
+      << t.warnings[0];
+
+  InputTree texts = readCsvTree("path,size,score\nr/a,1,high\nr/b,1,inf\n", ',', "t.csv", keeping("score"));
+  const auto* field = dynamic_cast<const vlm::StringProperty*>(texts.graph->lookupProperty("score"));
+  ASSERT_TRUE(field);
+  EXPECT_TRUE(texts.warnings.empty());
+}

@@ -183,6 +183,35 @@ def leaf_weights(expected: List[float]):
     return check
 
 
+OUTPUT_MAGIC = {".svg": b"<?xml", ".png": b"\x89PNG", ".pdf": b"%PDF", ".html": b"<!DOCTYPE"}
+
+
+def picture_file(path: Path) -> Optional[str]:
+    """A file of the kind its extension says, without the bytes no text output holds."""
+    data = path.read_bytes()
+    if not data.startswith(OUTPUT_MAGIC[path.suffix]):
+        return "not a %s file: %r" % (path.suffix, data[:16])
+    if path.suffix in (".svg", ".html"):
+        bad = re.search(rb"[\x00-\x08\x0b\x0c\x0e-\x1f]", data)
+        if bad:
+            return "control byte %r at offset %d" % (bad.group(), bad.start())
+    return None
+
+
+def holds(*texts: str):
+    """A picture file (above) holding each of texts."""
+    def check(path: Path) -> Optional[str]:
+        why = picture_file(path)
+        data = path.read_bytes()
+        missing = [t for t in texts if t.encode() not in data]
+        return why or ("missing %s" % missing if missing else None)
+    return check
+
+
+def ncdu_export(entries: str) -> str:
+    return '[1,2,{"progname":"ncdu","progver":"1.18","timestamp":1700000000},\n[{"name":"/r"},' + entries + "]]\n"
+
+
 def svg_picture(path: Path) -> Optional[str]:
     with open(path, "rb") as f:
         head = f.read(256)
@@ -289,6 +318,12 @@ ROWS = [
     Row("JSON weights whose sum overflows", json_file("overflow.json", '{"name":"r","children":[{"name":"a","children":'
                                                     '[{"size":1e308},{"size":1e308}]},{"name":"b","size":1}]}'), 1,
         [r"{input}", r'"r/a"', r"(?i)largest"]),
+    # A colour field whose values lie further apart than the largest double: every picture format.
+    *[Row("--color-by over values 2e308 apart (%s)" % ext,
+          csv_file("span.json", '{"name":"r","children":[{"name":"a","size":1,"t":1e308},{"name":"b","size":1,"t":-1e308},'
+                                '{"name":"c","size":1,"t":0}]}', "out" + ext, ["--color-by", "t"]), 0,
+          check_output=holds("1e+308") if ext == ".svg" else picture_file, output_name="out" + ext)
+      for ext in (".svg", ".png", ".pdf", ".html")],
     Row("output name of 252 bytes", csv_file("t.csv", "id,parent,size\n1,,\n2,1,3\n", "a" * 247 + ".json"), 0,
         output_name="a" * 247 + ".json"),
     Row("output name of 256 bytes (refused before reading)",

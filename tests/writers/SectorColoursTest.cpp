@@ -2,6 +2,8 @@
 // the legend that explains them.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <set>
 
 #include "engine/io/InputError.h"
@@ -43,6 +45,43 @@ TEST(SectorColours, NumericFieldRunsFromLightToDarkWithMinimumAndMaximumInTheLeg
   // Labels stay readable at both ends of the scale.
   EXPECT_EQ(textColourOn(c.entries.front().colour), DARK_TEXT);
   EXPECT_EQ(textColourOn(c.entries.back().colour), LIGHT_TEXT);
+}
+
+// Any finite values make a scale, however far apart (their span may exceed the largest double);
+// infinities and NaN are coloured as no value. Each row: three finite values in increasing
+// order, on leaves 1 to 3; leaves 4 to 6 hold inf, -inf and NaN.
+TEST(SectorColours, NumericScaleCoversEveryFiniteRangeAndShowsNonFiniteAsNoValue) {
+  const double max = std::numeric_limits<double>::max(), tiny = std::numeric_limits<double>::denorm_min();
+  struct Case {
+    double v[3];
+    const char* lowText;
+    const char* highText;
+  } cases[] = {
+      {{-1e308, 0, 1e308}, "-1e+308", "1e+308"},
+      {{-max, -max / 3, max}, "-1.79769313486e+308", "1.79769313486e+308"},
+      {{0, tiny, 2 * tiny}, "0", "1e-323"},
+      {{-0.0, 1, 2}, "0", "2"},
+      {{-1e-300, 0, 1e300}, "-1e-300", "1e+300"},
+  };
+  const double nonFinite[] = {HUGE_VAL, -HUGE_VAL, std::nan("")};
+  for (const Case& k : cases) {
+    InputTree tree = writertest::makeTree({-1, 0, 0, 0, 0, 0, 0}, {"r", "a", "b", "c", "d", "e", "f"}, {6, 1, 1, 1, 1, 1, 1});
+    auto* field = tree.graph->getLocalProperty<vlm::DoubleProperty>("t");
+    for (unsigned i = 0; i < 3; ++i) field->setNodeValue(vlm::node(i + 1), k.v[i]);
+    for (unsigned i = 0; i < 3; ++i) field->setNodeValue(vlm::node(i + 4), nonFinite[i]);
+    const SectorColouring c = colour(tree, "t");
+    ASSERT_EQ(c.legend, SectorColouring::Legend::Scale) << k.v[2];
+    EXPECT_EQ(c.entries.front().colour, c.fills[1]) << k.v[0];
+    EXPECT_EQ(c.entries.back().colour, c.fills[3]) << k.v[2];
+    EXPECT_GE(luminance(c.fills[1]), luminance(c.fills[2])) << k.v[1];
+    EXPECT_GE(luminance(c.fills[2]), luminance(c.fills[3])) << k.v[1];
+    EXPECT_EQ(c.entries.front().text, k.lowText);
+    EXPECT_EQ(c.entries.back().text, k.highText);
+    for (unsigned id = 4; id <= 6; ++id) {
+      EXPECT_EQ(c.fills[id], c.fills[4]) << nonFinite[id - 4];
+      EXPECT_EQ(c.fills[id].r, c.fills[id].g) << "no value: a grey";
+    }
+  }
 }
 
 TEST(SectorColours, TextFieldGivesTheTwelveMostFrequentValuesTheirOwnColoursAndGroupsTheRest) {
