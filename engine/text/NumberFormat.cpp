@@ -60,9 +60,10 @@ char* formatFixed(char* p, double v, int decimals) {
   if (decimals < 0) decimals = 0;
   if (decimals > 6) decimals = 6;
   const double scaled = v * static_cast<double>(POW10[decimals]);
-  // Beyond 2^53 the scaled value has no fraction left to round; the general path copes.
+  // Beyond 2^53 the scaled value has no fraction left to round; the general path copes. From
+  // 1e21 on, the fixed form (up to 309 digits) would not fit the room: the exponent form.
   if (!(std::fabs(scaled) < 9.0e15)) {
-    if (!std::isfinite(v)) return formatShortest(p, v);
+    if (!(std::fabs(v) < 1e21)) return formatShortest(p, v);
     return std::to_chars(p, p + MAX_NUMBER_CHARS, v, std::chars_format::fixed, decimals).ptr;
   }
   return formatScaled(p, roundScaled(scaled), decimals);
@@ -114,8 +115,10 @@ char* formatBytes(char* p, double bytes) {
     v /= 1024.0;
     ++unit;
   }
-  // Whole bytes stay whole; larger units get about three significant digits.
-  p = formatFixed(p, v, unit == 0 || std::fabs(v) >= 100.0 ? 0 : 1);
+  // Whole bytes stay whole; larger units get about three significant digits, and past a
+  // million EiB an exponent.
+  if (std::fabs(v) >= 1e6) p = std::to_chars(p, p + MAX_NUMBER_CHARS - 4, v, std::chars_format::scientific, 2).ptr;
+  else p = formatFixed(p, v, unit == 0 || std::fabs(v) >= 100.0 ? 0 : 1);
   *p++ = ' ';
   const std::size_t n = std::strlen(UNITS[unit]);
   std::memcpy(p, UNITS[unit], n);

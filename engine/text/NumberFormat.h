@@ -6,7 +6,7 @@
 
 namespace petalon {
 
-// Room every formatter below needs at most.
+// Room every formatter below needs at most, whatever the value.
 inline constexpr std::size_t MAX_NUMBER_CHARS = 40;
 
 // The shortest decimal that reads back to exactly v (the float overload reads back as a float).
@@ -18,7 +18,7 @@ char* formatJsonNumber(char* p, double v);
 char* formatJsonNumber(char* p, float v);
 
 // v rounded to `decimals` (0 to 6) places, trailing zeros and a lone point dropped, never "-0"
-// (values too large for that keep the plain fixed form).
+// (values too large for that keep the plain fixed form, and from 1e21 on the shortest form).
 // Much faster than a general formatter; meant for drawing coordinates.
 char* formatFixed(char* p, double v, int decimals);
 // The pieces of formatFixed, for callers that need the rounded value first (e.g. its sign).
@@ -32,7 +32,8 @@ char* formatScaled(char* p, std::int64_t q, int decimals);
 char* formatUnsigned(char* p, std::uint64_t v);
 char* formatInteger(char* p, std::int64_t v);
 
-// A byte count for people: "512 B", "1.5 KiB", "12.3 MiB", "123 GiB" (powers of 1024).
+// A byte count for people: "512 B", "1.5 KiB", "12.3 MiB", "123 GiB" (powers of 1024), up to
+// EiB ("8.67e+41 EiB" past a million of them).
 char* formatBytes(char* p, double bytes);
 
 // A number for people: the whole part in groups of three ("3,525,179,000"), rounded to 12

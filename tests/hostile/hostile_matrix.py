@@ -324,6 +324,14 @@ ROWS = [
                                 '{"name":"c","size":1,"t":0}]}', "out" + ext, ["--color-by", "t"]), 0,
           check_output=holds("1e+308") if ext == ".svg" else picture_file, output_name="out" + ext)
       for ext in (".svg", ".png", ".pdf", ".html")],
+    # Sizes whose text in EiB is longer than the formatters' room: a readable exponent, no stack bytes.
+    *[Row("ncdu sizes of 1e60 bytes (%s)" % ext,
+          csv_file("big.ncdu", ncdu_export('{"name":"a","asize":1e60,"dsize":1e60},{"name":"b","asize":1e60,"dsize":1e60}'),
+                   "out" + ext), 0,
+          check_output=holds("8.67e+41 EiB", "1.73e+42 EiB") if ext == ".svg" else picture_file, output_name="out" + ext)
+      for ext in (".svg", ".png", ".html")],
+    Row("ncdu size of 1.7e308 bytes", csv_file("big.ncdu", ncdu_export('{"name":"a","asize":1.7e308,"dsize":1.7e308}'), "out.svg"),
+        0, check_output=holds("1.47e+290 EiB"), output_name="out.svg"),
     Row("output name of 252 bytes", csv_file("t.csv", "id,parent,size\n1,,\n2,1,3\n", "a" * 247 + ".json"), 0,
         output_name="a" * 247 + ".json"),
     Row("output name of 256 bytes (refused before reading)",

@@ -7,14 +7,16 @@
 #include <initializer_list>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <utility>
 
 #include "engine/text/NumberFormat.h"
-#include "engine/tree/ParentTable.h"
 #include "engine/text/TextEscape.h"
+#include "engine/tree/ParentTable.h"
 #include "engine/tree/TreeIndex.h"
+#include "properties/DoubleText.h"
 #include "tests/writers/WriterTestSupport.h"
 
 using namespace petalon;
@@ -198,6 +200,67 @@ TEST(NumberFormat, BytesForPeople) {
                {1536, "1.5 KiB"},    {12.34 * 1048576, "12.3 MiB"}, {123.4 * 1048576, "123 MiB"},
                {1048575, "1 MiB"},   {3.0 * 1099511627776.0, "3 TiB"}};
   for (const Case& c : cases) EXPECT_EQ(bytes(c.v), c.text) << c.v;
+}
+
+// Every formatter that writes into a fixed room, with the values at the ends of the double:
+// each writes into a heap block of exactly the room it promises (the sanitizer build sees any
+// byte past it) and must end inside it, in any build. A byte formatter given 1e60 B wrote 44
+// bytes into 40, and the SVG got the stack that followed.
+TEST(NumberFormat, EveryFormatterFitsItsRoomForEveryDouble) {
+  const double max = std::numeric_limits<double>::max(), min = std::numeric_limits<double>::min();
+  const double tiny = std::numeric_limits<double>::denorm_min(), nan = std::numeric_limits<double>::quiet_NaN();
+  const double largestSubnormal = min - tiny;
+  struct Case {
+    double v;
+    const char* fixed2; // formatFixed(v, 2)
+    const char* bytes;
+    const char* readable;
+    const char* vectorText; // as a stream writes it
+  } cases[] = {
+      {0.0, "0", "0 B", "0", "0"},
+      {-0.0, "0", "0 B", "0", "-0"},
+      {tiny, "0", "0 B", "5e-324", "4.94066e-324"},
+      {-tiny, "0", "0 B", "-5e-324", "-4.94066e-324"},
+      {largestSubnormal, "0", "0 B", "2.22507385851e-308", "2.22507e-308"},
+      {min, "0", "0 B", "2.22507385851e-308", "2.22507e-308"},
+      {1e15, "1000000000000000.00", "909 TiB", "1,000,000,000,000,000", "1e+15"},
+      {-9.5e20, "-950000000000000000000.00", "-824 EiB", "-950,000,000,000,000,000,000", "-9.5e+20"},
+      {1e21, "1e+21", "867 EiB", "1e+21", "1e+21"},
+      {1e60, "1e+60", "8.67e+41 EiB", "1e+60", "1e+60"},
+      {1e308, "1e+308", "8.67e+289 EiB", "1e+308", "1e+308"},
+      {-1e308, "-1e+308", "-8.67e+289 EiB", "-1e+308", "-1e+308"},
+      {max, "1.7976931348623157e+308", "1.56e+290 EiB", "1.79769313486e+308", "1.79769e+308"},
+      {-max, "-1.7976931348623157e+308", "-1.56e+290 EiB", "-1.79769313486e+308", "-1.79769e+308"},
+      {HUGE_VAL, "inf", "inf", "inf", "inf"},
+      {-HUGE_VAL, "-inf", "-inf", "-inf", "-inf"},
+      {nan, "nan", "nan", "nan", "nan"},
+      {-nan, "-nan", "-nan", "-nan", "-nan"},
+  };
+  // The formatter's text, failing the test when it ends outside the room.
+  const auto inRoom = [](std::size_t room, double v, auto format) {
+    const std::unique_ptr<char[]> block(new char[room]);
+    const char* end = format(block.get(), v);
+    EXPECT_TRUE(end >= block.get() && end <= block.get() + room) << v << ": " << end - block.get() << " bytes, room " << room;
+    return std::string(block.get(), std::min<std::size_t>(static_cast<std::size_t>(std::max<std::ptrdiff_t>(end - block.get(), 0)), room));
+  };
+  for (const Case& c : cases) {
+    const double v = c.v;
+    EXPECT_EQ(inRoom(MAX_NUMBER_CHARS, v, [](char* p, double x) { return formatFixed(p, x, 2); }), c.fixed2) << v;
+    EXPECT_EQ(inRoom(MAX_NUMBER_CHARS, v, formatBytes), c.bytes) << v;
+    EXPECT_EQ(inRoom(MAX_NUMBER_CHARS, v, formatReadable), c.readable) << v;
+    EXPECT_EQ(inRoom(vlm::vectorform::MAX_DOUBLE_CHARS, v, vlm::vectorform::appendDouble), c.vectorText) << v;
+    for (int decimals = -1; decimals <= 7; ++decimals)
+      inRoom(MAX_NUMBER_CHARS, v, [decimals](char* p, double x) { return formatFixed(p, x, decimals); });
+    const auto asFloat = [](char* p, double x) { return formatShortest(p, static_cast<float>(x)); };
+    const auto asJsonFloat = [](char* p, double x) { return formatJsonNumber(p, static_cast<float>(x)); };
+    for (auto format : {+[](char* p, double x) { return formatShortest(p, x); }, +[](char* p, double x) { return formatJsonNumber(p, x); },
+                        +asFloat, +asJsonFloat})
+      inRoom(MAX_NUMBER_CHARS, v, format);
+    // A whole byte count's longest: the sign and 20 digits.
+    inRoom(MAX_NUMBER_CHARS, v, [](char* p, double x) {
+      return formatInteger(p, std::isnan(x) ? 0 : x < 0 ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max());
+    });
+  }
 }
 
 TEST(NumberFormat, ReadableGroupsDigitsAndDropsFloatNoise) {
