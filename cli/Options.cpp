@@ -3,15 +3,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <charconv>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <numbers>
 #include <sstream>
 #include <vector>
 
-#include <CLI/CLI.hpp>
-
+#include "cli/CommandLine.h"
 #include "engine/io/InputError.h"
+#include "engine/text/NumberFormat.h"
 
 namespace petalon {
 
@@ -86,17 +90,65 @@ bool isDecimal(std::string_view text) {
   return p == text.size();
 }
 
-CLI::Validator decimalNumber(bool nonNegative = false) {
-  return CLI::Validator(
-      [nonNegative](std::string& text) -> std::string {
-        if (!isDecimal(text)) return "expected a decimal number, found " + text;
-        const double value = std::strtod(text.c_str(), nullptr);
-        if (!std::isfinite(value)) return "the number " + text + " is out of range";
-        if (nonNegative && value < 0) return "expected a number of 0 or more, found " + text;
-        return {};
-      },
-      "");
+// A decimal number from low to high into value; what is wrong with the text, or empty.
+std::string readNumber(const std::string& text, double low, double high, double& value) {
+  if (!isDecimal(text)) return "expected a decimal number, found '" + text + "'";
+  const double v = std::strtod(text.c_str(), nullptr);
+  if (!(v >= low && v <= high)) return "expected a number from " + readableNumber(low, false) + " to " + readableNumber(high, false) + ", found '" + text + "'";
+  value = v;
+  return {};
 }
+
+// A whole number from low to high into value; what is wrong with the text, or empty.
+template <typename Whole>
+std::string readWhole(const std::string& text, Whole low, Whole high, Whole& value) {
+  Whole v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (text.empty() || end != text.data() + text.size() || (ec != std::errc() && ec != std::errc::result_out_of_range))
+    return "expected a whole number, found '" + text + "'";
+  if (ec == std::errc::result_out_of_range || v < low || v > high)
+    return "expected a whole number from " + std::to_string(low) + " to " + std::to_string(high) + ", found '" + text + "'";
+  value = v;
+  return {};
+}
+
+// "4G", "64M", "512k" or "1000" (powers of 1024, an optional "b" or "iB" after the letter) into
+// bytes; what is wrong with the text, or empty.
+std::string readByteCount(const std::string& text, std::uint64_t& bytes) {
+  std::uint64_t n = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  const std::string wrong = "expected a byte count such as 4096, 512k, 64M or 4G, found '" + text + "'";
+  if (text.empty() || end == text.data() || (ec != std::errc() && ec != std::errc::result_out_of_range)) return wrong;
+  std::string unit(end, text.data() + text.size());
+  for (char& c : unit) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  int shift = -1;
+  for (const auto& [names, bits] : {std::pair{"b", 0}, {"k", 10}, {"m", 20}, {"g", 30}, {"t", 40}, {"p", 50}})
+    if (unit.empty() || unit == names || unit == std::string(names) + "b" || unit == std::string(names) + "ib") {
+      shift = unit.empty() ? 0 : bits;
+      break;
+    }
+  if (shift < 0) return wrong;
+  if (ec == std::errc::result_out_of_range || n > (UINT64_MAX >> shift)) return "the byte count '" + text + "' is out of range";
+  bytes = n << shift;
+  return {};
+}
+
+constexpr std::string_view DESCRIPTION =
+    "Draws a rooted weighted tree (a JSON hierarchy or list of records, a CSV/TSV table, an ncdu\n"
+    "export or a directory) as a sunburst: SVG, PNG or PDF, the layout's data as JSON or TSV, or the tree\n"
+    "as an ncdu export.";
+constexpr std::string_view FOOTER =
+    "Inputs, one example each:\n"
+    "  JSON hierarchy (as d3's flare.json)  petalon flare.json -o flare.svg\n"
+    "  JSON list of records (as vega's)     petalon flare-records.json -o flare.svg\n"
+    "  table of ids and parents             petalon org.csv -o org.svg   (id,parent,name,size; or plotly's\n"
+    "                                       ids,parents,labels,values; several top-level rows get one root)\n"
+    "  table of paths                       petalon files.tsv -o files.svg   (path,size; repeated paths add up)\n"
+    "  dotted ids (as d3's stratify)        petalon flare.csv --path-column id --path-separator . -o flare.svg\n"
+    "  columns as levels (plotly's path)    petalon sales.csv --path region,country --weight revenue -o sales.svg\n"
+    "  ncdu or gdu export                   ncdu -o usr.ncdu /usr; petalon usr.ncdu -o usr.svg\n"
+    "  directory                            petalon . -o here.svg\n"
+    "Without --weight, leaves weigh their \"size\", else \"value\", else \"values\", else 1 each (a count).";
 
 // "0.01" (radians) or "0.5deg" into radians; what is wrong with the text, or empty.
 std::string readAngle(std::string text, double& radians) {
@@ -123,154 +175,130 @@ std::string readAngle(std::string text, double& radians) {
 } // namespace
 
 ParseResult parseCommandLine(int argc, const char* const* argv) {
-  CLI::App app{"Draws a rooted weighted tree (a JSON hierarchy or list of records, a CSV/TSV table, an ncdu\n"
-               "export or a directory) as a sunburst: SVG, PNG or PDF, the layout's data as JSON or TSV, or the tree\n"
-               "as an ncdu export.",
-               "petalon"};
-  app.footer("Inputs, one example each:\n"
-             "  JSON hierarchy (as d3's flare.json)  petalon flare.json -o flare.svg\n"
-             "  JSON list of records (as vega's)     petalon flare-records.json -o flare.svg\n"
-             "  table of ids and parents             petalon org.csv -o org.svg   (id,parent,name,size; or plotly's\n"
-             "                                       ids,parents,labels,values; several top-level rows get one root)\n"
-             "  table of paths                       petalon files.tsv -o files.svg   (path,size; repeated paths add up)\n"
-             "  dotted ids (as d3's stratify)        petalon flare.csv --path-column id --path-separator . -o flare.svg\n"
-             "  columns as levels (plotly's path)    petalon sales.csv --path region,country --weight revenue -o sales.svg\n"
-             "  ncdu or gdu export                   ncdu -o usr.ncdu /usr; petalon usr.ncdu -o usr.svg\n"
-             "  directory                            petalon . -o here.svg\n"
-             "Without --weight, leaves weigh their \"size\", else \"value\", else \"values\", else 1 each (a count).");
-  app.set_version_flag("--version", std::string("petalon ") + PETALON_VERSION);
-  app.get_formatter()->column_width(30);
-
+  CommandLine line;
   Options o;
-  std::string inputFormat, outputFormat;
-  int maxDepth = -1;
+  std::string inputFormat, outputFormat, output, weightKey, pathColumn, separator, rootName, maxInputBytes, size, minFont,
+      colorBy = o.colorBy, maxDepth, minAngle, title, dpi, pluginPath, threads, nameColumn, pathMissing, missingName, branchValues;
   bool noLabels = false;
-  std::vector<std::string> excludes, excludeFiles;
+  std::vector<std::string> pathColumns, excludes, excludeFiles, childrenKeys;
 
-  app.add_option("INPUT", o.input, "A .json hierarchy or list of records ('-' reads standard input), a .csv/.tsv table, an ncdu export or a directory")
-      ->required()
-      ->type_name("PATH");
-  std::vector<std::string> inputNames, outputNames;
-  for (const Format& f : formats()) (f.direction == Direction::Input ? inputNames : outputNames).emplace_back(f.name);
-  app.add_option("-o,--output", o.output, "Output file, its format told by the extension (standard output when absent: SVG)")
-      ->type_name("FILE");
-  app.add_option("-i,--input-format", inputFormat, "Read INPUT as " + formatNames(Direction::Input) + " instead of guessing")
-      ->check(CLI::IsMember(inputNames));
-  app.add_option("-f,--format", outputFormat, "Write " + formatNames(Direction::Output) + " whatever the output's extension")
-      ->check(CLI::IsMember(outputNames));
-  auto* weight = app.add_option("-w,--weight", o.read.weightKey,
-                                 "Leaf weight field or column (default: the first of size, value and values that a leaf has, "
-                                 "else a count of leaves)")
-                      ->type_name("KEY");
-  app.add_flag("--count", o.read.countLeaves, "Weigh every leaf 1: the picture counts leaves")->excludes(weight);
-  auto* tableGroup = app.add_option_group("Tables and record lists");
-  tableGroup->add_option("--path", o.read.pathColumns, "Build the tree from these columns in order (an empty cell ends a path)")
-      ->type_name("COL[,COL...]")
-      ->delimiter(',');
-  tableGroup->add_option("--path-column", o.read.pathColumn, "The column holding whole paths (default: path)")->type_name("NAME");
-  std::string separator;
-  tableGroup->add_option("--path-separator", separator, "What separates the parts of a path (default: /)")->type_name("CHAR");
-  tableGroup->add_option("--name-column", o.read.nameColumn,
-                         "The column naming the nodes (default: name or labels with ids; the path's last part with paths)")
-      ->type_name("COL");
-  std::string pathMissing, branchValues;
-  tableGroup->add_option("--path-missing", pathMissing,
-                         "An empty cell in the middle of a path: leave that level out of the row (skip) or name it (fill); "
-                         "refused by default")
-      ->type_name("skip|fill");
-  tableGroup->add_option("--missing-name", o.read.missingName, "The name --path-missing fill gives (default: (none))")
-      ->type_name("TEXT");
-  app.add_option("--branch-values", branchValues,
-                 "A weight on a node with children: its own part beside its children's (remainder), its whole of "
-                 "which they are a part (total), or left out with a warning (ignore, the default), as plotly's branchvalues")
-      ->type_name("remainder|total|ignore");
-  auto* jsonGroup = app.add_option_group("JSON hierarchies");
-  std::vector<std::string> childrenKeys;
-  jsonGroup->add_option("--children-key", childrenKeys,
-                        "The key holding a node's children (default: children; contents for tree -J); repeatable")
-      ->type_name("KEY");
-  jsonGroup->add_option("--name-key", o.read.nameKey, "The key holding a node's name (default: name; target for findmnt -J)")
-      ->type_name("KEY");
-  jsonGroup->add_option("--json-root", o.read.jsonRoot,
-                        "Where in the document the tree begins, as a JSON pointer (/filesystems for findmnt -J)")
-      ->type_name("POINTER");
-  tableGroup->add_option("--root-name", o.read.rootName,
-                         "The root above several top-level nodes (default: the input file's name without extension)")
-      ->type_name("TEXT");
-  app.add_option("--max-input-bytes", o.maxInputBytes, "Refuse a file or standard input longer than this")
-      ->capture_default_str()
-      ->transform(CLI::AsSizeValue(false))
-      ->type_name("BYTES");
-  app.add_flag("--equal-thickness", o.equalThickness, "Rings of equal thickness (default: equal area)");
-  auto* pictureGroup = app.add_option_group("Pictures (SVG, PNG, PDF)");
-  pictureGroup->add_option("--size", o.picture.sizePx, "Width and height of the picture (points for PDF)")
-      ->capture_default_str()
-      ->type_name("PX")
-      ->check(CLI::Range(16.0, 100000.0));
-  pictureGroup->add_option("--min-font", o.picture.minFontPx, "No label smaller than this")
-      ->capture_default_str()
-      ->type_name("PX")
-      ->check(decimalNumber())
-      ->check(CLI::Range(1.0, 1000.0));
-  pictureGroup->add_option("--color-by", o.colorBy, "Colours by first-level branch, by depth, or by a field of the input")
-      ->capture_default_str()
-      ->type_name("branch|depth|FIELD");
-  pictureGroup->add_option("--max-depth", maxDepth, "Draw no level deeper than N (the root is level 0)")
-      ->type_name("N")
-      ->check(CLI::NonNegativeNumber);
-  std::string minAngle;
-  pictureGroup->add_option("--min-angle", minAngle,
-                           "Leave out sectors narrower than ANGLE (radians, or degrees as in 0.5deg), saying how many "
-                           "(default: those under 0.25 px; 0 draws all)")
-      ->type_name("ANGLE");
-  pictureGroup->add_flag("--no-labels", noLabels, "Draw no labels");
-  pictureGroup->add_option("--title", o.picture.title, "A title for the picture")->type_name("TEXT");
-  pictureGroup->add_option("--dpi", o.dotsPerInch, "Pixels per inch the PNG is meant for: its printed size")
-      ->capture_default_str()
-      ->type_name("DPI")
-      ->check(CLI::Range(1.0, 100000.0));
-  auto* dirGroup = app.add_option_group("Directory input");
-  dirGroup->add_flag("--apparent-size", o.directory.apparentSize, "File lengths instead of bytes allocated on disk");
-  dirGroup->add_flag("-x,--one-file-system", o.directory.oneFileSystem, "Stay on the file system of INPUT");
-  dirGroup->add_option("--exclude", excludes, "Leave out entries whose name or path tail matches PATTERN (repeatable)")
-      ->type_name("PATTERN");
-  dirGroup->add_option("--exclude-from", excludeFiles, "Leave out entries matching any pattern in FILE, one a line")
-      ->type_name("FILE");
-  app.add_option("--plugin", o.pluginPath, "Layout plug-in module to load instead of the installed one")
-      ->type_name("PATH")
-      ->check(CLI::ExistingFile);
-  app.add_option("--threads", o.threads, "Threads for the scan and other parallel work (default: the cores available)")
-      ->type_name("N")
-      ->check(CLI::Range(1u, 4096u));
-  app.add_flag("--timings", o.timings, "Print the time of each phase and the peak memory so far on standard error");
+  line.positional("INPUT", o.input,
+                  "A .json hierarchy or list of records ('-' reads standard input), a .csv/.tsv table, an ncdu export or a "
+                  "directory");
+  line.value("-o,--output", output, "FILE", "Output file, its format told by the extension (standard output when absent: SVG)");
+  const std::string readAs = "Read INPUT as " + formatNames(Direction::Input) + " instead of guessing";
+  line.value("-i,--input-format", inputFormat, "FORMAT", readAs);
+  const std::string writeAs = "Write " + formatNames(Direction::Output) + " whatever the output's extension";
+  line.value("-f,--format", outputFormat, "FORMAT", writeAs);
+  line.value("-w,--weight", weightKey, "KEY",
+             "Leaf weight field or column (default: the first of size, value and values that a leaf has, else a count of "
+             "leaves)");
+  line.flag("--count", o.read.countLeaves, "Weigh every leaf 1: the picture counts leaves");
+  line.value("--max-input-bytes", maxInputBytes, "BYTES", "Refuse a file or standard input longer than this (default: 4G)");
+  line.flag("--equal-thickness", o.equalThickness, "Rings of equal thickness (default: equal area)");
+  line.value("--plugin", pluginPath, "PATH", "Layout plug-in module to load instead of the installed one");
+  line.value("--threads", threads, "N", "Threads for the scan and other parallel work (default: the cores available)");
+  line.flag("--timings", o.timings, "Print the time of each phase and the peak memory so far on standard error");
+  line.group("Tables and record lists");
+  line.values("--path", pathColumns, "COL[,COL...]", "Build the tree from these columns in order (an empty cell ends a path)");
+  line.value("--path-column", pathColumn, "NAME", "The column holding whole paths (default: path)");
+  line.value("--path-separator", separator, "CHAR", "What separates the parts of a path (default: /)");
+  line.value("--name-column", nameColumn, "COL", "The column naming the nodes (default: name or labels with ids; the path's last part with paths)");
+  line.value("--path-missing", pathMissing, "skip|fill",
+             "An empty cell in the middle of a path: leave that level out of the row (skip) or name it (fill); refused by "
+             "default");
+  line.value("--missing-name", missingName, "TEXT", "The name --path-missing fill gives (default: (none))");
+  line.value("--branch-values", branchValues, "remainder|total|ignore",
+             "A weight on a node with children: its own part beside its children's (remainder), its whole of which they are "
+             "a part (total), or left out with a warning (ignore, the default), as plotly's branchvalues");
+  line.value("--root-name", rootName, "TEXT", "The root above several top-level nodes (default: the input file's name without extension)");
+  line.group("JSON hierarchies");
+  line.values("--children-key", childrenKeys, "KEY", "The key holding a node's children (default: children; contents for tree -J); repeatable");
+  line.value("--name-key", o.read.nameKey, "KEY", "The key holding a node's name (default: name; target for findmnt -J)");
+  line.value("--json-root", o.read.jsonRoot, "POINTER", "Where in the document the tree begins, as a JSON pointer (/filesystems for findmnt -J)");
+  line.group("Pictures (SVG, PNG, PDF)");
+  line.value("--size", size, "PX", "Width and height of the picture, 16 to 100000 (points for PDF; default: 800)");
+  line.value("--min-font", minFont, "PX", "No label smaller than this, 1 to 1000 (default: 8)");
+  line.value("--color-by", colorBy, "branch|depth|FIELD", "Colours by first-level branch, by depth, or by a field of the input (default: branch)");
+  line.value("--max-depth", maxDepth, "N", "Draw no level deeper than N (the root is level 0)");
+  line.value("--min-angle", minAngle, "ANGLE",
+             "Leave out sectors narrower than ANGLE (radians, or degrees as in 0.5deg), saying how many (default: those under "
+             "0.25 px; 0 draws all)");
+  line.flag("--no-labels", noLabels, "Draw no labels");
+  line.value("--title", title, "TEXT", "A title for the picture");
+  line.value("--dpi", dpi, "DPI", "Pixels per inch the PNG is meant for: its printed size, 1 to 100000 (default: 96)");
+  line.group("Directory input");
+  line.flag("--apparent-size", o.directory.apparentSize, "File lengths instead of bytes allocated on disk");
+  line.flag("-x,--one-file-system", o.directory.oneFileSystem, "Stay on the file system of INPUT");
+  line.values("--exclude", excludes, "PATTERN", "Leave out entries whose name or path tail matches PATTERN (repeatable)");
+  line.values("--exclude-from", excludeFiles, "FILE", "Leave out entries matching any pattern in FILE, one a line");
 
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::Success& e) {
-    std::ostringstream out, err;
-    app.exit(e, out, err);
+  if (const std::string wrong = line.parse(argc, argv); !wrong.empty()) return usageError(wrong);
+  if (line.helpRequested() || line.versionRequested()) {
     ParseResult r;
-    r.message = out.str() + err.str();
+    r.message = line.versionRequested() ? std::string("petalon ") + PETALON_VERSION + "\n" : line.helpText(DESCRIPTION, FOOTER);
     return r;
-  } catch (const CLI::ParseError& e) {
-    return usageError(e.what());
   }
+  const auto given = [&](std::string_view name) { return line.count(name) > 0; };
+  // Each value as written, checked here: "what is wrong" becomes "--option: what is wrong".
+  std::string wrong;
+  const auto check = [&](std::string_view name, std::string problem) {
+    if (wrong.empty() && !problem.empty()) wrong = std::string(name) + ": " + problem;
+  };
+  if (given("--output")) {
+    if (output.empty()) check("-o", "an empty file name (a variable that is not set?)");
+    o.output = output;
+  }
+  if (given("--count") && given("--weight")) check("--count", "--weight names a weight, --count weighs every leaf 1: give one");
+  o.read.weightKey = weightKey;
+  if (given("--max-input-bytes")) check("--max-input-bytes", readByteCount(maxInputBytes, o.maxInputBytes));
+  if (given("--plugin")) {
+    struct stat st;
+    if (::stat(pluginPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) check("--plugin", "no such file: '" + pluginPath + "'");
+    o.pluginPath = pluginPath;
+  }
+  if (given("--threads")) check("--threads", readWhole(threads, 1u, 4096u, o.threads));
+  for (const std::string& columns : pathColumns)
+    for (std::size_t start = 0; start <= columns.size();) {
+      const std::size_t comma = std::min(columns.find(',', start), columns.size());
+      o.read.pathColumns.push_back(columns.substr(start, comma - start));
+      start = comma + 1;
+    }
+  o.read.pathColumn = given("--path-column") ? pathColumn : o.read.pathColumn;
+  if (given("--root-name") && rootName.empty()) check("--root-name", "an empty name (a variable that is not set?)");
+  o.read.rootName = rootName;
+  if (given("--size")) check("--size", readNumber(size, 16, 100000, o.picture.sizePx));
+  if (given("--min-font")) check("--min-font", readNumber(minFont, 1, 1000, o.picture.minFontPx));
+  o.colorBy = colorBy;
+  int depthLimit = -1;
+  if (given("--max-depth")) check("--max-depth", readWhole(maxDepth, 0, INT32_MAX, depthLimit));
+  o.picture.title = title;
+  if (given("--dpi")) check("--dpi", readNumber(dpi, 1, 100000, o.dotsPerInch));
+  for (const std::string& pattern : excludes)
+    if (pattern.empty()) check("--exclude", "an empty pattern (a variable that is not set?)");
+  for (const std::string& file : excludeFiles)
+    if (file.empty()) check("--exclude-from", "an empty file name (a variable that is not set?)");
+  if (given("--input-format") && !findFormat(Direction::Input, inputFormat))
+    check("--input-format", "expected " + formatNames(Direction::Input) + ", found '" + inputFormat + "'");
+  if (given("--format") && !findFormat(Direction::Output, outputFormat))
+    check("--format", "expected " + formatNames(Direction::Output) + ", found '" + outputFormat + "'");
+  if (!wrong.empty()) return usageError(wrong);
 
-  o.picture.maxDepth = maxDepth;
+  o.picture.maxDepth = depthLimit;
   o.picture.labels = !noLabels;
   o.picture.colorBy = o.colorBy;
   if (o.colorBy.empty()) return usageError("--color-by: give branch, depth or the name of a field");
-  if (weight->count() > 0 && reservedWeightKey(o.read.weightKey))
+  if (given("--weight") && reservedWeightKey(o.read.weightKey))
     return usageError("--weight: '" + o.read.weightKey + "' cannot name the weight (it is empty or a name used for labels and layout)");
-  if (!minAngle.empty()) {
+  if (given("--min-angle")) {
     const std::string wrong = readAngle(minAngle, o.picture.minAngle);
     if (!wrong.empty()) return usageError("--min-angle: " + wrong);
   }
-  if (!separator.empty()) {
+  if (given("--path-separator")) {
     if (separator.size() != 1) return usageError("--path-separator: expected one character, found '" + separator + "'");
     o.read.pathSeparator = separator[0];
   }
-  if (app.get_option("--path-column")->count() > 0) {
+  if (given("--path-column")) {
     if (o.read.pathColumn.empty()) return usageError("--path-column: expected a column name");
     o.read.pathColumnGiven = true;
   }
@@ -279,18 +307,22 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
     if (key.empty() || key == o.read.nameKey) return usageError("--children-key: '" + key + "' cannot hold the children (it is empty or the name key)");
   if (o.read.childrenKeys.size() > 16) return usageError("--children-key: at most 16 keys");
   if (o.read.nameKey.empty()) return usageError("--name-key: expected a key");
-  o.read.jsonRootGiven = app.get_option("--json-root")->count() > 0;
-  if (!pathMissing.empty()) {
+  o.read.jsonRootGiven = given("--json-root");
+  if (given("--path-missing")) {
     if (pathMissing == "skip") o.read.pathMissing = ReadOptions::PathMissing::Skip;
     else if (pathMissing == "fill") o.read.pathMissing = ReadOptions::PathMissing::Fill;
     else return usageError("--path-missing: expected skip or fill, found '" + pathMissing + "'");
   }
-  if (app.get_option("--missing-name")->count() > 0) {
-    if (o.read.missingName.empty()) return usageError("--missing-name: expected a name");
+  if (given("--missing-name")) {
+    if (missingName.empty()) return usageError("--missing-name: expected a name");
     if (o.read.pathMissing != ReadOptions::PathMissing::Fill) return usageError("--missing-name names what --path-missing fill adds; give both");
+    o.read.missingName = missingName;
   }
-  if (app.get_option("--name-column")->count() > 0 && o.read.nameColumn.empty()) return usageError("--name-column: expected a column name");
-  if (!branchValues.empty()) {
+  if (given("--name-column")) {
+    if (nameColumn.empty()) return usageError("--name-column: expected a column name");
+    o.read.nameColumn = nameColumn;
+  }
+  if (given("--branch-values")) {
     if (branchValues == "remainder") o.read.branchValues = ReadOptions::BranchValues::Remainder;
     else if (branchValues == "total") o.read.branchValues = ReadOptions::BranchValues::Total;
     else if (branchValues != "ignore") return usageError("--branch-values: expected remainder, total or ignore, found '" + branchValues + "'");
@@ -303,8 +335,7 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
   if (o.colorBy != "branch" && o.colorBy != "depth") o.read.keptField = o.colorBy;
   for (const Format& f : formats())
     for (std::string_view name : f.options) {
-      const CLI::Option* option = app.get_option_no_throw(std::string(name));
-      if (option && option->count() > 0 && name != "--color-by" && !o.read.gave(std::string(name))) o.read.given.emplace_back(name);
+      if (given(name) && name != "--color-by" && !o.read.gave(std::string(name))) o.read.given.emplace_back(name);
     }
   // Colours by branch or depth need nothing of the input; by a field, a reader that keeps it.
   if (!o.read.keptField.empty()) o.read.given.emplace_back("--color-by");
@@ -357,8 +388,7 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
   // An option that belongs to some formats must belong to one of those chosen.
   for (const Format& f : formats())
     for (std::string_view name : f.options) {
-      const CLI::Option* option = app.get_option_no_throw(std::string(name));
-      if (!option || option->count() == 0) continue;
+      if (!given(name)) continue;
       if (!takesOption(*o.inputFormat, name) && !takesOption(*o.outputFormat, name))
         return usageError(std::string(name) + " applies only to " + formatsTaking(name));
     }

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build make pkg-config python3
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsimdjson-dev libcli11-dev libcairo2-dev libfontconfig-dev libpng-dev libutf8proc-dev fonts-dejavu-core
+  libsimdjson-dev libcairo2-dev libfontconfig-dev libpng-dev libutf8proc-dev fonts-dejavu-core
   zlib1g-dev libzstd-dev
   valgrind time chromium nodejs poppler-utils
   ncdu gdu gzip zstd jq tree util-linux

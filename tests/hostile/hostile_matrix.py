@@ -146,6 +146,25 @@ def escape_named_folder(work: Path) -> List[str]:
     return [str(top), "-o", out(work, "out.json")]
 
 
+def folder_of(names: Iterable[str], args: List[str], output="out.json") -> Callable[[Path], List[str]]:
+    """A folder of small files with these names, read with these arguments."""
+    def make(work: Path) -> List[str]:
+        top = work / "in" / "tree"
+        top.mkdir(parents=True)
+        for name in names:
+            (top / name).write_bytes(b"x" * 100)
+        return [str(top), *args, "-o", out(work, output)]
+    return make
+
+
+def arguments(*args: str) -> Callable[[Path], List[str]]:
+    """The small tree's file, then args; "OUT" stands for the output's path."""
+    def make(work: Path) -> List[str]:
+        source = write(work, "t.json", '{"name":"r","children":[{"name":"a","size":3},{"name":"b","size":1}]}')
+        return [source] + [out(work, "out.svg") if a == "OUT" else a for a in args]
+    return make
+
+
 def missing_folder(work: Path) -> List[str]:
     return [write(work, "t.json", '{"name":"r","size":1}'), "-o", str(work / "out" / "nope" / "deeper" / "t.svg")]
 
@@ -336,6 +355,24 @@ ROWS = [
         output_name="a" * 247 + ".json"),
     Row("output name of 256 bytes (refused before reading)",
         csv_file("cut.json", '{"name":"r"', "x" * 252 + ".svg"), 1, [r"x{252}\.svg", r"(?i)too long"]),
+    # An empty argument (a quoted variable that is not set) anywhere: bad usage at once, never a hang.
+    *[Row("empty argument %s" % where, arguments(*argv), 2, [r"argument \d+ is empty"])
+      for where, argv in (("after INPUT", ("", "-o", "OUT")), ("last", ("-o", "OUT", "")),
+                          ("between options", ("--no-labels", "", "--size", "300", "-o", "OUT")),
+                          ("after --", ("-o", "OUT", "--", "")))],
+    Row("empty INPUT", lambda work: ["", "-o", out(work, "out.svg")], 2, [r"argument 1 is empty"]),
+    *[Row("empty value of %s" % option, arguments(option, "", "-o", "OUT") if option != "-o" else arguments("-o", ""), 2,
+          [re.escape(option) + r": .*empty"])
+      for option in ("-o", "--exclude", "--exclude-from", "--root-name")],
+    Row("empty --title is a title", arguments("--title", "", "-o", "OUT"), 0, output_name="out.svg"),
+    # Option values as written: a shell pattern with brackets is a pattern, never a list, and
+    # "[]" takes nothing after it.
+    Row("--exclude '[ab]' is a pattern", folder_of(["a", "b", "ab", "c"], ["--exclude", "[ab]"]), 0,
+        check_output=nodes_named("ab", "c", absent=["a", "b"])),
+    Row("--exclude '[a,b]' is one pattern", folder_of(["a", "b", ",", "c"], ["--exclude", "[a,b]"]), 0,
+        check_output=nodes_named("c", absent=["a", "b", ","])),
+    Row("--exclude '[]' swallows nothing", folder_of(["[]", "c"], ["--exclude", "[]"]), 0,
+        check_output=nodes_named("c", absent=["[]"])),
     Row("unknown input format", json_file("u.json", '{"size":1}', ["--input-format", "xml"]), 2, [r"input-format"]),
 ]
 
