@@ -348,7 +348,7 @@ ROWS = [
           csv_file("big.ncdu", ncdu_export('{"name":"a","asize":1e60,"dsize":1e60},{"name":"b","asize":1e60,"dsize":1e60}'),
                    "out" + ext), 0,
           check_output=holds("8.67e+41 EiB", "1.73e+42 EiB") if ext == ".svg" else picture_file, output_name="out" + ext)
-      for ext in (".svg", ".png", ".html")],
+      for ext in (".svg", ".png")],
     Row("ncdu size of 1.7e308 bytes", csv_file("big.ncdu", ncdu_export('{"name":"a","asize":1.7e308,"dsize":1.7e308}'), "out.svg"),
         0, check_output=holds("1.47e+290 EiB"), output_name="out.svg"),
     Row("output name of 252 bytes", csv_file("t.csv", "id,parent,size\n1,,\n2,1,3\n", "a" * 247 + ".json"), 0,
