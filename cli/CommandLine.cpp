@@ -1,6 +1,9 @@
 #include "cli/CommandLine.h"
 
+#include <getopt.h>
+
 #include <algorithm>
+#include <cstdint>
 
 namespace petalon {
 
@@ -78,58 +81,121 @@ std::string CommandLine::take(Option& option, std::string_view shown, std::strin
   return {};
 }
 
+namespace {
+
+// Edits (insertions, deletions, changes) that turn a into b.
+std::size_t editDistance(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+std::string_view nameOf(std::string_view argument) { return argument.substr(0, argument.find('=')); }
+
+} // namespace
+
+// An unknown long option: the options it could start, or the one nearest to it.
+std::string CommandLine::unknown(std::string_view written) const {
+  std::vector<std::string> starting;
+  std::string nearest;
+  std::size_t best = SIZE_MAX;
+  for (const auto& option : options)
+    for (const std::string& name : option->names) {
+      if (name.size() < 3) continue;
+      if (name.compare(0, written.size(), written) == 0) starting.push_back(name);
+      if (const std::size_t d = editDistance(written, name); d < best) best = d, nearest = name;
+    }
+  std::string message = "unknown option " + std::string(written);
+  if (starting.size() > 1) {
+    message += " (the start of ";
+    for (std::size_t k = 0; k < starting.size(); ++k) message += (k == 0 ? "" : k + 1 == starting.size() ? " and " : ", ") + starting[k];
+    return message + ": write one in full)";
+  }
+  if (best <= std::max<std::size_t>(2, written.size() / 4)) message += "; did you mean " + nearest + "?";
+  return message;
+}
+
 std::string CommandLine::parse(int argc, const char* const* argv) {
-  bool optionsEnded = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-      if (arg.empty()) return "argument " + std::to_string(i) + " is empty: neither " + positionalName + " nor an option (a variable that is not set?)";
-      if (!positionalTarget || positionalSeen) return "unexpected argument '" + std::string(arg) + "'";
-      *positionalTarget = arg;
-      positionalSeen = true;
-      continue;
-    }
-    if (arg == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    if (arg[1] == '-') {
-      const std::size_t equals = arg.find('=');
-      const std::string_view name = arg.substr(0, equals);
-      Option* option = find(name);
-      if (!option) return "unknown option " + std::string(name);
-      if (!option->valueName.empty()) {
-        std::string given;
-        if (equals != std::string_view::npos) given = arg.substr(equals + 1);
-        else if (i + 1 < argc) given = argv[++i];
-        else return std::string(name) + " needs a value: " + option->valueName;
-        if (std::string wrong = take(*option, name, std::move(given)); !wrong.empty()) return wrong;
-        continue;
+  // getopt_long's table: long names give 256 + the option's place, short ones their letter.
+  // "+": options end at the first argument that is not one (this reads the positional and goes
+  // on, so it may stand anywhere, and argv is never reordered); ":": a missing value says so.
+  std::vector<::option> table;
+  std::string shorts = "+:";
+  std::vector<Option*> ofShort(256, nullptr);
+  for (std::size_t k = 0; k < options.size(); ++k) {
+    Option& o = *options[k];
+    for (const std::string& name : o.names)
+      if (name.size() == 2) {
+        shorts += name[1];
+        if (!o.valueName.empty()) shorts += ':';
+        ofShort[static_cast<unsigned char>(name[1])] = &o;
+      } else {
+        table.push_back({name.c_str() + 2, o.valueName.empty() ? no_argument : required_argument, nullptr, static_cast<int>(256 + k)});
       }
-      if (equals != std::string_view::npos) return std::string(name) + " takes no value";
-      ++option->count;
-      *option->flagTarget = true;
-    } else {
-      // -xh, -oFILE, -o FILE.
-      for (std::size_t k = 1; k < arg.size(); ++k) {
-        const std::string name{'-', arg[k]};
-        Option* option = find(name);
-        if (!option) return "unknown option " + name;
-        if (option->valueName.empty()) {
-          ++option->count;
-          *option->flagTarget = true;
-          if (helpFlag || versionFlag) return {};
-          continue;
-        }
-        std::string given;
-        if (k + 1 < arg.size()) given = arg.substr(k + 1);
-        else if (i + 1 < argc) given = argv[++i];
-        else return name + " needs a value: " + option->valueName;
-        if (std::string wrong = take(*option, name, std::move(given)); !wrong.empty()) return wrong;
+  }
+  table.push_back({nullptr, 0, nullptr, 0});
+  const auto optionOf = [&](int code) -> Option* {
+    if (code >= 256 && static_cast<std::size_t>(code - 256) < options.size()) return options[static_cast<std::size_t>(code - 256)].get();
+    return code > 0 && code < 256 ? ofShort[static_cast<std::size_t>(code)] : nullptr;
+  };
+  // getopt_long takes char* const*; it reads the strings and may only reorder the pointers.
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i) args.push_back(const_cast<char*>(argv[i]));
+  args.push_back(nullptr);
+
+  const auto positional = [&](int i) -> std::string {
+    const std::string_view arg = argv[i];
+    if (arg.empty()) return "argument " + std::to_string(i) + " is empty: neither " + positionalName + " nor an option (a variable that is not set?)";
+    if (!positionalTarget || positionalSeen) return "unexpected argument '" + std::string(arg) + "'";
+    *positionalTarget = arg;
+    positionalSeen = true;
+    return {};
+  };
+  // Its place lives in globals: optind 0 begins a new reading, opterr 0 leaves the messages to us.
+  ::opterr = 0;
+  ::optind = 0;
+  while (true) {
+    const int at = std::max(::optind, 1); // the argument getopt_long reads next, unless inside "-xo"
+    const int code = ::getopt_long(argc, args.data(), shorts.c_str(), table.data(), nullptr);
+    if (code == -1) {
+      if (::optind == at + 1 && at < argc && std::string_view(argv[at]) == "--") {
+        for (int i = ::optind; i < argc; ++i)
+          if (std::string wrong = positional(i); !wrong.empty()) return wrong;
         break;
       }
+      if (::optind >= argc) break;
+      if (std::string wrong = positional(::optind); !wrong.empty()) return wrong;
+      ++::optind;
+      continue;
     }
-    if (helpFlag || versionFlag) return {};
+    const bool isLong = std::string_view(argv[at]).substr(0, 2) == "--";
+    if (code == '?') {
+      if (isLong) return ::optopt >= 256 ? std::string(nameOf(argv[at])) + " takes no value" : unknown(nameOf(argv[at]));
+      std::string message = "unknown option -" + std::string(1, static_cast<char>(::optopt));
+      if (const std::string dashed = "-" + std::string(nameOf(argv[at])); dashed.size() > 3 && find(dashed))
+        message += " (in " + std::string(argv[at]) + "; did you mean " + dashed + "?)";
+      return message;
+    }
+    Option* option = optionOf(code == ':' ? ::optopt : code);
+    if (!option) return "unknown option -" + std::string(1, static_cast<char>(code));
+    const std::string shown = isLong ? option->longest() : "-" + std::string(1, static_cast<char>(code == ':' ? ::optopt : code));
+    if (code == ':') return shown + " needs a value: " + option->valueName;
+    if (option->valueName.empty()) {
+      ++option->count;
+      *option->flagTarget = true;
+      if (helpFlag || versionFlag) return {};
+      continue;
+    }
+    if (std::string wrong = take(*option, shown, ::optarg); !wrong.empty()) return wrong;
   }
   if (positionalTarget && !positionalSeen) return positionalName + " is required";
   return {};

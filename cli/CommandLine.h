@@ -7,11 +7,12 @@
 
 namespace petalon {
 
-// The arguments of a command, read as getopt_long reads them: "--name VALUE" or "--name=VALUE",
-// "-n VALUE" or "-nVALUE", short flags together ("-xh"), "--" before arguments that are not
-// options, and the positional ones anywhere. An option that takes a value takes the next
-// argument whatever it holds, and every value is kept exactly as written: brackets, commas,
-// leading dashes and empty text are the caller's to judge, never split or dropped.
+// The arguments of a command as getopt_long reads them in its "+" mode: "--name VALUE",
+// "--name=VALUE" or a unique start of the name, "-n VALUE" or "-nVALUE", short flags together
+// ("-xh"), "--" before arguments that are not options. The one positional argument may stand
+// anywhere among the options. An option that takes a value takes the next argument whatever it
+// holds, and every value is kept exactly as written: brackets, commas, leading dashes and empty
+// text are the caller's to judge, never split or dropped.
 class CommandLine {
 public:
   CommandLine();
@@ -47,6 +48,7 @@ private:
   Option* find(std::string_view name);
   const Option* find(std::string_view name) const;
   std::string take(Option& option, std::string_view shown, std::string value);
+  std::string unknown(std::string_view written) const;
 
   std::vector<std::unique_ptr<Option>> options;
   std::string currentGroup;

@@ -68,6 +68,9 @@ TEST_F(OptionsTest, EveryValueIsTakenAsWritten) {
       {{"tree", "-xo", "[d].json"}, [](const Options& o) { return Strings{o.output, o.directory.oneFileSystem ? "-x" : ""}; },
        {"[d].json", "-x"}},
       {{"-o", "x.svg", "--", "t.json"}, [](const Options& o) { return Strings{o.input}; }, {"t.json"}},
+      {{"t.json", "--title", "--", "-o", "x.svg"}, [](const Options& o) { return Strings{o.picture.title, o.output}; }, {"--", "x.svg"}},
+      {{"--", "-"}, [](const Options& o) { return Strings{o.input}; }, {"-"}},
+      {{"t.json", "--out", "x.svg", "--tit=t"}, [](const Options& o) { return Strings{o.output, o.picture.title}; }, {"x.svg", "t"}},
   };
   for (const Case& c : cases) {
     const ParseResult r = parse(c.args);
@@ -90,6 +93,12 @@ TEST_F(OptionsTest, BadUsageNamesTheOptionWhateverTheArguments) {
       {{"t.json", "--title"}, "--title needs a value"},
       {{"t.json", "-o"}, "-o needs a value"},
       {{"t.json", "--bogus"}, "unknown option --bogus"},
+      {{"t.json", "--colour-by=depth"}, "unknown option --colour-by; did you mean --color-by?"},
+      {{"t.json", "--excl", "x"}, "unknown option --excl (the start of --exclude and --exclude-from: write one in full)"},
+      {{"t.json", "-size", "900"}, "unknown option -s (in -size; did you mean --size?)"},
+      {{"t.json", "-x+"}, "unknown option -+"},
+      {{"t.json", "-o", "x.svg", "--", "t.csv"}, "unexpected argument 't.csv'"},
+      {{"t.json", "--", ""}, "argument 3 is empty"},
       {{"t.json", "-q"}, "unknown option -q"},
       {{"t.json", "--no-labels=yes"}, "--no-labels takes no value"},
       {{"t.json", "--size", "900", "--size", "1000"}, "--size is given more than once"},
