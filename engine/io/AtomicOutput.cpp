@@ -69,6 +69,24 @@ bool onProcfs(const std::string& folder) {
   return ::statfs(folder.c_str(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
 }
 
+// The kernel's rules for a sticky folder anyone may write to, such as /tmp (its protected_symlinks
+// and protected_regular): another user may have put any name there, so a symbolic link is
+// followed, and a file written over, only when it belongs to the caller or to the folder's
+// owner. The command follows links itself, where the kernel's guard never applies.
+void refuseForeignInStickyFolder(const std::string& path, const std::string& p, const struct stat& st) {
+  const std::string folder = folderOf(p);
+  struct stat f;
+  if (::stat(folder.c_str(), &f) != 0 || (f.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH)) return;
+  if (st.st_uid == ::geteuid() || st.st_uid == f.st_uid) return;
+  const std::string owner = "user " + std::to_string(st.st_uid);
+  if (S_ISLNK(st.st_mode))
+    refuse(path, p + " is a symbolic link of " + owner + " in " + folder +
+                     ", a sticky folder anyone may write to: it is not followed (write to another name)");
+  if (S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode))
+    refuse(path, p + " belongs to " + owner + " in " + folder +
+                     ", a sticky folder anyone may write to: it is not replaced (write to another name)");
+}
+
 Destination resolve(const std::string& path) {
   Destination d;
   std::string p = path;
@@ -87,6 +105,7 @@ Destination resolve(const std::string& path) {
       if (errno == ENOENT || errno == ENOTDIR) return d; // a new file; its folder is checked next
       refuse(path, std::strerror(errno));
     }
+    refuseForeignInStickyFolder(path, p, d.st);
     if (S_ISLNK(d.st.st_mode)) {
       const std::string folder = folderOf(p);
       if (onProcfs(folder)) {

@@ -884,6 +884,52 @@ def planted_libraries(work: Path, args) -> Optional[str]:
     return verdict(problems, stderr)
 
 
+NOBODY = 65534
+
+
+def as_nobody(*argv: str) -> None:
+    subprocess.run(["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups", "--", *argv], check=True)
+
+
+def sticky_folder_links(work: Path, args) -> Optional[str]:
+    """Root writes into sticky folders anyone may write to, where the user nobody has put names."""
+    if os.geteuid() != 0 or not shutil.which("setpriv"):
+        return "SKIP: needs root and setpriv to act as a second user"
+    for folder in (work, work.parent):  # nobody reaches the scratch folders
+        folder.chmod(folder.stat().st_mode | 0o111)
+    shared, theirs = work / "shared", work / "theirs"
+    shared.mkdir(mode=0o1777)
+    theirs.mkdir()
+    shared.chmod(0o1777)
+    os.chown(theirs, NOBODY, NOBODY)
+    theirs.chmod(0o1777)
+    secret = work / "secret"
+    secret.write_text("root only")
+    secret.chmod(0o600)
+    as_nobody("ln", "-s", str(secret), str(shared / "link.svg"))
+    as_nobody("sh", "-c", "echo nobody > '%s'" % (shared / "nobodys.svg"))
+    as_nobody("ln", "-s", str(work / "out" / "via-theirs.svg"), str(theirs / "link.svg"))
+    os.symlink(str(work / "out" / "via-own.svg"), shared / "own-link.svg")
+    problems, stderr = [], ""
+    for name, status, pattern in (("shared/link.svg", 1, r"symbolic link of user 65534 .*not followed"),
+                                  ("shared/nobodys.svg", 1, r"belongs to user 65534 .*not replaced"),
+                                  ("shared/own-link.svg", 0, ""), ("theirs/link.svg", 0, ""), ("shared/new.svg", 0, "")):
+        status_got, stderr = run_plain([args.petalon, small_input(work), "-o", str(work / name)], args)
+        problems += ["%s: %s" % (name, p) for p in run_problems(status_got, stderr, status)]
+        if pattern and not re.search(pattern, stderr):
+            problems.append("%s: no message saying why" % name)
+    if secret.read_text() != "root only" or (shared / "nobodys.svg").read_text() != "nobody\n":
+        problems.append("another user's link or file was written through")
+    for written in (work / "out" / "via-own.svg", work / "out" / "via-theirs.svg", shared / "new.svg"):
+        why = complete_svg(written.read_bytes()) if written.exists() else "missing"
+        if why:
+            problems.append("%s is %s" % (written.name, why))
+    hidden = [p.name for p in shared.iterdir() if p.name.startswith(".")]
+    if hidden:
+        problems.append("left behind: %s" % hidden)
+    return verdict(problems, stderr)
+
+
 PROBES = [
     Probe("output to a FIFO", fifo_destination),
     Probe("output to a socket", socket_destination),
@@ -893,6 +939,7 @@ PROBES = [
     Probe("output /dev/null in a scratch /dev", scratch_dev("/dev/null")),
     Probe("output /dev/stdout in a scratch /dev", scratch_dev("/dev/stdout")),
     Probe("rewrite keeps mode, owner, hard link", keeps_mode_and_owner),
+    Probe("another user's link or file in /tmp-like folder", sticky_folder_links),
     Probe("ignored SIGINT/SIGHUP mid-write", ignored_signals_stay_ignored),
     Probe("fatal signals mid-write leave nothing", fatal_signals_leave_nothing),
     Probe("file size limit mid-write leaves nothing", file_size_limit_leaves_nothing),
