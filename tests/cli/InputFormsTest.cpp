@@ -508,9 +508,10 @@ double rootWeight(const std::string& json) {
 
 } // namespace
 
-// The JSON that tree, findmnt and lsblk write, through a pipe as users give it: tree -J -s of a
-// folder weighs what a scan of the folder weighs, node for node (the folders' own sizes as "."
-// leaves); this machine's mounts and disks weigh what their sizes add up to.
+// What tree, du, npm, findmnt and lsblk write, through a pipe as users give it: tree -J -s and
+// du -ab of a folder weigh what a scan of the folder weighs, node for node (the folders' own
+// sizes as "." leaves); npm's dependencies are keyed by name; this machine's mounts and disks
+// weigh what their sizes add up to.
 TEST_F(InputForms, TreesAsToolsWriteThemThroughAPipe) {
   fs::create_directories(dir / "t" / "src" / "lib");
   fs::create_directories(dir / "t" / "docs");
@@ -542,6 +543,21 @@ TEST_F(InputForms, TreesAsToolsWriteThemThroughAPipe) {
     return out;
   };
   EXPECT_EQ(belowRoot(weightsByPath(slurp(dir / "du.json")), "."), belowRoot(weightsByPath(scan.out), folder));
+
+  // npm ls --all --json of a project with two packages of its own, installed offline.
+  fs::create_directories(dir / "app" / "pkgs" / "a");
+  fs::create_directories(dir / "app" / "pkgs" / "b");
+  file("app/package.json", R"({"name":"app","version":"0.1.0","dependencies":{"a":"file:pkgs/a","b":"file:pkgs/b"}})");
+  file("app/pkgs/a/package.json", R"({"name":"a","version":"1.0.0","dependencies":{"b":"file:../b"}})");
+  file("app/pkgs/b/package.json", R"({"name":"b","version":"2.0.0"})");
+  const Outcome npm = spawn({"/bin/bash", "-c",
+                             "set -o pipefail; cd \"$1\" && export npm_config_cache=\"$1/.cache\" && "
+                             "npm install --offline --no-audit --no-fund --ignore-scripts >/dev/null && "
+                             "npm ls --all --json | \"$0\" - --children-key dependencies --count -o \"$2\"",
+                             PETALON_EXE, (dir / "app").string(), (dir / "npm.json").string()});
+  ASSERT_EQ(npm.status, 0) << npm.err;
+  EXPECT_EQ(weightsByPath(slurp(dir / "npm.json")),
+            (std::map<std::string, double>{{"app", 2}, {"app/a", 1}, {"app/a/b", 1}, {"app/b", 1}}));
 
   struct Tool {
     std::vector<std::string> command, options;
