@@ -146,8 +146,11 @@ InputTree readDirectoryTree(const std::string& path, const DirectoryOptions& opt
   scan.oneFileSystem = options.oneFileSystem;
   scan.threads = options.threads;
   scan.exclude = &options.exclude;
-  if (options.showProgress)
-    scan.progress = [&](const ScanProgress& p) { printProgress(warnings, p, options.apparentSize); };
+  if (options.showProgress || options.poll)
+    scan.progress = [&](const ScanProgress& p) {
+      if (options.poll) options.poll();
+      if (options.showProgress) printProgress(warnings, p, options.apparentSize);
+    };
   auto usage = std::make_shared<DiskUsage>(scanDirectory(path, scan));
   if (options.showProgress) warnings << '\n' << std::flush;
   InputTree tree = newInputTree(path, "size", true);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -15,6 +16,9 @@ struct DirectoryOptions {
   unsigned threads = 0;       // scanning threads; 0: the cores available
   ExcludePatterns exclude;    // entries left out, as du --exclude leaves them out
   bool keepScan = false;      // keep the scan itself in the tree (InputTree::diskUsage)
+  // Called about ten times a second while the scan runs; what it throws stops the scan and is
+  // thrown again (a front end's Ctrl-C).
+  std::function<void()> poll;
 };
 
 // A disk-usage tree of the files below path, whose root weighs what du -s says: hard links

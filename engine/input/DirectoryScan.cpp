@@ -161,7 +161,11 @@ public:
         wake.wait_for(lock, std::chrono::milliseconds(100));
         if (!finished && options.progress) {
           lock.unlock();
-          options.progress(progress());
+          try {
+            options.progress(progress());
+          } catch (...) {
+            stop(std::current_exception());
+          }
           lock.lock();
         }
       }

@@ -20,6 +20,7 @@ struct ScanOptions {
   unsigned threads = 0;       // 0: as many as the cores this process may run on
   const ExcludePatterns* exclude = nullptr;
   // Called on the calling thread about ten times a second while the scan runs, and once at its end.
+  // What it throws while the scan runs stops the scan, which then throws it (a front end's Ctrl-C).
   std::function<void(const ScanProgress&)> progress;
 };
 

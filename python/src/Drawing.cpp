@@ -51,6 +51,7 @@ Drawing::Drawing(Source source, const std::vector<std::string>& arguments, const
   }
   options = std::move(*parsed.options);
   options.pluginPath = modulePath;
+  options.directory.poll = betweenSteps;
 
   switch (source.kind) {
   case Source::Kind::Path: tree = options.inputFormat->read(options); break;

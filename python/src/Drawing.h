@@ -46,7 +46,8 @@ public:
   // Reads the source with the command's options (its long options and their values, as on its
   // command line, without INPUT and -o) and lays it out with the module at modulePath. Throws
   // UsageError, InputError or LayoutError with the command's message.
-  // betweenSteps runs after the read and after the layout (the module checks for Ctrl-C there).
+  // betweenSteps runs after the read and after the layout, and during a folder's scan (the module
+  // checks for Ctrl-C there): what it throws stops the run.
   Drawing(Source source, const std::vector<std::string>& arguments, const std::string& modulePath,
           const std::function<void()>& betweenSteps = {});
 
