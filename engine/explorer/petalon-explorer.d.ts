@@ -116,8 +116,9 @@ export function splitPath(path: NodePath): string[] | null;
 export function joinPath(names: readonly string[]): NodePath;
 
 /** <petalon-sunburst>: the explorer as an element. Attributes: src, weight-key, color-by,
- * root-name, min-font, levels, theme ("light" or "dark"), heading, controls (the breadcrumb
- * and the search box). Events: petalon-focus, petalon-hover, petalon-error. */
+ * root-name, min-font, levels, theme ("light", "dark" or "auto", the default: the system's),
+ * heading, controls (the breadcrumb, the search box, the theme switch, Save PNG and the list of
+ * children). Events: petalon-focus, petalon-hover, petalon-error. */
 export class PetalonSunburst extends HTMLElement {
   static readonly observedAttributes: string[];
   /** A nested object, columns, or an .explorer.bin file's bytes; setting it throws for data it

@@ -231,3 +231,26 @@ export function colourTree(tree, colorBy, field) {
   if (legend && legend.entries.length === 0) legend = null;
   return { color, palette, legend };
 }
+
+// Relative luminance of an sRGB colour [r, g, b] (0-255), and the contrast of two colours.
+export function luminance([r, g, b]) {
+  const linear = (c) => (c / 255 <= 0.04045 ? c / 255 / 12.92 : Math.pow((c / 255 + 0.055) / 1.055, 2.4));
+  return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+}
+
+export function contrast(a, b) {
+  const [x, y] = [luminance(a), luminance(b)].sort((p, q) => q - p);
+  return (x + 0.05) / (y + 0.05);
+}
+
+// Dark fills are no lighter than this, so that white text on them reads at 4.5:1 or more.
+const DARK_FILL_LUMINANCE = 0.17;
+
+// A fill for dark pages: the colour darkened, its hue kept, until white text reads on it.
+export function darkFill(rgb) {
+  const y = luminance(rgb);
+  if (y <= DARK_FILL_LUMINANCE) return rgb;
+  const linear = (c) => (c / 255 <= 0.04045 ? c / 255 / 12.92 : Math.pow((c / 255 + 0.055) / 1.055, 2.4));
+  const gamma = (v) => Math.round(255 * (v <= 0.0031308 ? 12.92 * v : 1.055 * Math.pow(v, 1 / 2.4) - 0.055));
+  return rgb.map((c) => Math.min(255, gamma((linear(c) * DARK_FILL_LUMINANCE) / y)));
+}

@@ -258,6 +258,7 @@ export function decodeParts(meta, bytes, namesText) {
     equalArea: meta.equalArea !== false,
     minFont: meta.minFont,
     title: meta.title || "",
+    theme: meta.theme === "dark" || meta.theme === "light" ? meta.theme : null, // the page's first theme
   });
 }
 
@@ -299,7 +300,14 @@ export function displayPathOf(tree, i) {
 
 // The node these names lead to from the root, or -1; names are matched exactly.
 export function nodeOfNames(tree, names) {
-  if (tree.n === 0 || !names || names.length === 0 || names[0] !== tree.name(0)) return -1;
+  const { node, whole } = nearestOfNames(tree, names);
+  return whole ? node : -1;
+}
+
+// The deepest node these names lead to from the root, all the way or not (-1 when not even the
+// root's name is theirs): a link to a node that is gone opens at what is left of its way.
+export function nearestOfNames(tree, names) {
+  if (tree.n === 0 || !names || names.length === 0 || names[0] !== tree.name(0)) return { node: -1, whole: false };
   let v = 0;
   for (let k = 1; k < names.length; k++) {
     let found = -1;
@@ -309,10 +317,10 @@ export function nodeOfNames(tree, names) {
         break;
       }
     }
-    if (found < 0) return -1;
+    if (found < 0) return { node: v, whole: false };
     v = found;
   }
-  return v;
+  return { node: v, whole: true };
 }
 
 export function nodeOfPath(tree, path) {

@@ -1,9 +1,12 @@
 // <petalon-sunburst>: the explorer as an element of any page. Its picture, tooltip, legend and
-// (with the `controls` attribute) breadcrumb and search live in its shadow tree, so that the
-// page's styles and its own leave each other alone; it takes the size of its container.
+// (with the `controls` attribute) breadcrumb, search, switches and list of children live in its
+// shadow tree, so that the page's styles and its own leave each other alone; it takes the size
+// of its container. The picture is a keyboard control of its own, and what it selects is said
+// in a live region; a first tap shows what a second tap zooms into.
 import { ELLIPSIS, MAX_TOOLTIP_PATH } from "./constants.js";
 import { formatNumber, formatShare } from "./geometry.js";
 import { displayPathOf, pathOf } from "./data.js";
+import { createList } from "./list.js";
 import { treeOf } from "./input.js";
 import { createView, weightText } from "./view.js";
 import { createControls } from "./controls.js";
@@ -14,6 +17,15 @@ const BaseElement = globalThis.HTMLElement ?? class {};
 // The view behind each element, for the command's own page (page.js), which is built with this
 // module and drives its element a little further than other pages can.
 export const viewOfElement = new WeakMap();
+// A message shown on the picture for a while and said by screen readers, for that page too.
+export const noticeOfElement = new WeakMap();
+
+const NARROW_PX = 640; // below it the list folds away under the picture
+const NOTICE_MS = 6000;
+const PRINT_PX = 2400; // the printed picture's side in device pixels
+const KEYS = "Arrow keys move the selection: left and right among siblings, down into a sector, up to its parent. " +
+  "Enter or Space zooms to it, Escape or Backspace goes up, Home goes to the root.";
+const darkScheme = globalThis.matchMedia ? globalThis.matchMedia("(prefers-color-scheme: dark)") : null;
 
 const SHADOW = `
 <div class="frame">
@@ -21,14 +33,29 @@ const SHADOW = `
     <nav aria-label="breadcrumb" part="breadcrumb"><ol></ol></nav>
     <input type="search" part="search" placeholder="Search names" aria-label="Search names" autocomplete="off">
     <output class="matches" aria-live="polite"></output>
+    <span class="tools">
+      <button type="button" class="theme-switch" part="theme-switch" aria-pressed="false">Dark</button>
+      <button type="button" class="save" part="save">Save PNG</button>
+    </span>
   </header>
   <div class="heading" part="heading" role="heading" aria-level="2" hidden></div>
-  <div class="chart">
-    <canvas tabindex="0" aria-label="Sunburst of the tree; hover for details, click to zoom in, Escape to go up"></canvas>
-    <div role="tooltip" part="tooltip" hidden></div>
-    <aside class="legend" part="legend" hidden></aside>
-    <div class="message" role="alert" hidden></div>
+  <div class="body">
+    <div class="chart">
+      <canvas tabindex="0" role="application" aria-roledescription="sunburst" aria-label="Sunburst" aria-describedby="keys"></canvas>
+      <img class="print" alt="" hidden>
+      <div role="tooltip" part="tooltip" hidden></div>
+      <aside class="legend" part="legend" hidden></aside>
+      <div class="message" role="alert" hidden></div>
+      <div class="notice" part="notice" hidden></div>
+    </div>
+    <details class="list" part="list" open hidden>
+      <summary></summary>
+      <div class="where" part="path"></div>
+      <ol></ol>
+    </details>
   </div>
+  <div class="live" role="status" aria-live="polite"></div>
+  <p id="keys" hidden>${KEYS}</p>
 </div>`;
 
 function numberAttribute(text) {
@@ -68,17 +95,39 @@ export class PetalonSunburst extends BaseElement {
       tooltip: $('[role="tooltip"]'),
       legend: $(".legend"),
       message: $(".message"),
+      notice: $(".notice"),
+      live: $(".live"),
+      frame: $(".frame"),
+      body: $(".body"),
+      list: $("details.list"),
+      printed: $("img.print"),
+      themeSwitch: $(".theme-switch"),
+      save: $(".save"),
     };
     this.#newReady();
-    this.#parts.canvas.addEventListener("keydown", (event) => {
-      if (event.key === "Escape" && this.#view) {
-        event.preventDefault();
-        this.#view.up();
-      }
+    const canvas = this.#parts.canvas;
+    canvas.addEventListener("keydown", (event) => this.#key(event));
+    canvas.addEventListener("pointerleave", (event) => {
+      if (event.pointerType !== "touch") this.#hideTooltip();
     });
-    this.#parts.canvas.addEventListener("pointerleave", () => this.#hideTooltip());
+    canvas.addEventListener("blur", () => this.#hideTooltip());
     this.#controls = createControls(this.#parts, () => this.#view);
+    this.#list = createList(this.#parts.list, {
+      zoom: (v) => this.#view?.zoomTo(v),
+      select: (v) => this.#select(v, false),
+    });
+    this.#parts.themeSwitch.addEventListener("click", () => this.setAttribute("theme", this.#dark() ? "light" : "dark"));
+    this.#parts.save.addEventListener("click", () => this.#savePicture());
+    this.#sizes = typeof ResizeObserver === "function" ? new ResizeObserver(() => this.#fold()) : null;
+    noticeOfElement.set(this, (text) => this.#notice(text));
   }
+
+  #list;
+  #sizes;
+  #narrow = null;
+  #noticeTimer = 0;
+  #onScheme = () => this.#applyTheme();
+  #onPrint = () => this.#preparePrint();
 
   // ---- data ----------------------------------------------------------------------------------
 
@@ -193,6 +242,7 @@ export class PetalonSunburst extends BaseElement {
     this.#view = createView(this.#parts.canvas, tree, this.#settings(), {
       onFocus: (node) => this.#focused(node),
       onHover: (node, x, y) => this.#hover(node, x, y),
+      onSelect: (node) => this.#list.selected(node),
       onFirstDraw: () => {
         if (this.#resolveReady === resolveReady) this.#resolveReady = null;
         resolveReady();
@@ -202,25 +252,47 @@ export class PetalonSunburst extends BaseElement {
     this.#showLegend(tree.legend);
     this.#showHeading();
     this.#controls.reset(tree);
+    this.#list.reset(tree, this.#view.focused());
+    this.#describe();
     if (this.isConnected) this.#view.start();
   }
 
   #settings() {
-    const theme = this.getAttribute("theme");
     return {
       minFont: numberAttribute(this.getAttribute("min-font")),
       levels: numberAttribute(this.getAttribute("levels")),
-      theme: theme === "dark" ? "dark" : "light",
+      theme: this.#dark() ? "dark" : "light",
     };
+  }
+
+  // light, dark, or (auto, or none given) the system's.
+  #dark() {
+    const theme = this.getAttribute("theme");
+    if (theme === "dark" || theme === "light") return theme === "dark";
+    return Boolean(darkScheme && darkScheme.matches);
+  }
+
+  #applyTheme() {
+    const dark = this.#dark();
+    this.#parts.frame.classList.toggle("dark", dark);
+    this.#parts.themeSwitch.setAttribute("aria-pressed", String(dark));
+    if (this.#view) this.#view.configure({ theme: dark ? "dark" : "light" });
   }
 
   // ---- attributes ----------------------------------------------------------------------------
 
   connectedCallback() {
+    this.#applyTheme();
+    darkScheme?.addEventListener("change", this.#onScheme);
+    window.addEventListener("beforeprint", this.#onPrint);
+    this.#sizes?.observe(this.#parts.frame);
     if (this.#view) this.#view.start();
   }
 
   disconnectedCallback() {
+    darkScheme?.removeEventListener("change", this.#onScheme);
+    window.removeEventListener("beforeprint", this.#onPrint);
+    this.#sizes?.disconnect();
     if (this.#view) this.#view.stop();
   }
 
@@ -237,16 +309,28 @@ export class PetalonSunburst extends BaseElement {
         break;
       case "min-font":
       case "levels":
-      case "theme":
         if (this.#view) this.#view.configure(this.#settings());
+        break;
+      case "theme":
+        this.#applyTheme();
         break;
       case "heading":
         this.#showHeading();
         break;
       case "controls":
         this.#parts.header.hidden = value === null;
+        this.#parts.list.hidden = value === null;
         break;
     }
+  }
+
+  // The list beside the picture where there is room, folded away under it where there is not.
+  #fold() {
+    const narrow = this.#parts.frame.getBoundingClientRect().width < NARROW_PX;
+    if (narrow === this.#narrow) return;
+    this.#narrow = narrow;
+    this.#parts.body.classList.toggle("narrow", narrow);
+    this.#parts.list.open = !narrow;
   }
 
   #showHeading() {
@@ -263,6 +347,10 @@ export class PetalonSunburst extends BaseElement {
 
   #focused(node) {
     this.#controls.focused(node);
+    this.#list.focused(node);
+    this.#hideTooltip();
+    this.#describe();
+    this.#say("Zoomed to " + this.#spoken(node));
     this.dispatchEvent(new CustomEvent("petalon-focus", { detail: this.#detail(node), bubbles: true, composed: true }));
   }
 
@@ -311,6 +399,139 @@ export class PetalonSunburst extends BaseElement {
 
   #hideTooltip() {
     this.#parts.tooltip.hidden = true;
+  }
+
+  // ---- the keyboard, the live region, notices, print and save ---------------------------------
+
+  // What a screen reader says of node i: its name, weight, shares and what it holds.
+  #spoken(i) {
+    const tree = this.#tree;
+    const parts = [tree.name(i) || "(unnamed)", weightText(tree, i)];
+    const parent = tree.parent[i];
+    if (parent >= 0) parts.push(formatShare(tree.shown[i], tree.shown[parent]) + " of " + (tree.name(parent) || "(unnamed)"));
+    let children = 0;
+    for (let c = i + 1; c < tree.end[i]; c = tree.end[c]) children++;
+    if (children > 0) parts.push(children === 1 ? "1 item inside" : children.toLocaleString("en-US") + " items inside");
+    return parts.join(", ");
+  }
+
+  #say(text) {
+    this.#parts.live.textContent = text;
+  }
+
+  #describe() {
+    if (!this.#tree || !this.#view) return;
+    this.#parts.canvas.setAttribute("aria-label", "Sunburst of " + displayPathOf(this.#tree, this.#view.focused()));
+  }
+
+  #notice(text) {
+    const notice = this.#parts.notice;
+    notice.textContent = text;
+    notice.hidden = false;
+    this.#say(text);
+    clearTimeout(this.#noticeTimer);
+    this.#noticeTimer = setTimeout(() => (notice.hidden = true), NOTICE_MS);
+  }
+
+  // Selects node v: outlined, its details in the tooltip (beside its sector) and said; the list
+  // marks it. From the keyboard, a node that is not drawn brings the view to it.
+  #select(v, fromKeyboard) {
+    const view = this.#view;
+    const tree = this.#tree;
+    if (!view || v < 0) return;
+    const focus = view.focused();
+    let moving = null;
+    if (v < focus || v >= tree.end[focus] || v === focus) {
+      // Not below the focus: it becomes the focus.
+      if (v !== focus) moving = view.zoomTo(v);
+    } else if (!view.isDrawn(v) && fromKeyboard) {
+      moving = view.zoomTo(tree.parent[v], v);
+    }
+    view.select(v);
+    this.#list.selected(v);
+    this.#say(this.#spoken(v));
+    if (moving) moving.then(() => this.#tipAt(v));
+    else this.#tipAt(v);
+  }
+
+  // The tooltip of the selection v, at the middle of its sector, once the view is at rest.
+  #tipAt(v) {
+    const view = this.#view;
+    if (!view || view.selected() !== v) return;
+    const s = view.sectorOf(v);
+    if (!s || v === view.focused()) {
+      this.#hideTooltip();
+      return;
+    }
+    const angle = (s.startAngle + s.endAngle) / 2;
+    const r = (s.innerRadius + s.outerRadius) / 2;
+    this.#showTooltip(v, s.x + r * Math.cos(angle), s.y + r * Math.sin(angle));
+  }
+
+  #key(event) {
+    const view = this.#view;
+    const tree = this.#tree;
+    if (!view || event.altKey || event.ctrlKey || event.metaKey) return;
+    const v = view.selected();
+    const parent = tree.parent[v];
+    // Siblings in angle order: children of the parent in the layout's order.
+    const sibling = (step) => {
+      if (parent < 0) return v;
+      const all = [];
+      for (let c = parent + 1; c < tree.end[parent]; c = tree.end[c]) all.push(c);
+      return all[(all.indexOf(v) + step + all.length) % all.length];
+    };
+    switch (event.key) {
+      case "ArrowRight":
+        this.#select(sibling(1), true);
+        break;
+      case "ArrowLeft":
+        this.#select(sibling(-1), true);
+        break;
+      case "ArrowDown":
+        if (v + 1 < tree.end[v]) this.#select(v + 1, true);
+        break;
+      case "ArrowUp":
+        if (parent >= 0) this.#select(parent, true);
+        break;
+      case "Enter":
+      case " ":
+        if (v !== view.focused()) view.zoomTo(v);
+        break;
+      case "Escape":
+      case "Backspace": {
+        const old = view.focused();
+        view.up().then(() => this.#tipAt(old));
+        break;
+      }
+      case "Home":
+        view.zoomTo(0);
+        break;
+      default:
+        return;
+    }
+    event.preventDefault();
+  }
+
+  // Printing: a square picture at the printer's resolution in place of the canvas, whose bitmap
+  // the paper's box would stretch.
+  #preparePrint() {
+    if (!this.#view) return;
+    const box = this.#parts.canvas.getBoundingClientRect();
+    const side = Math.max(200, Math.min(box.width, box.height) || 600);
+    this.#parts.printed.src = this.#view.picture(side, PRINT_PX / side);
+    this.#parts.printed.hidden = false;
+  }
+
+  #savePicture() {
+    if (!this.#view) return;
+    const box = this.#parts.canvas.getBoundingClientRect();
+    const side = Math.max(200, Math.min(box.width, box.height));
+    const link = document.createElement("a");
+    link.href = this.#view.picture(side, 2);
+    const name = (this.#tree.name(this.#view.focused()) || "sunburst").replace(/[\\/:*?"<>|]|\p{Cc}/gu, "_");
+    link.download = name + ".png";
+    link.click();
   }
 
   // The legend of a colour field, as the pictures have it: a scale from the smallest to the

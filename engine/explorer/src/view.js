@@ -6,18 +6,22 @@
 import { ARC_FILL, ARC_FONT_SHARE, MAX_ARC_ROOM, RADIAL_FILL, RADIAL_FONT_SHARE, MAX_FONT_SHARE, SEPARATOR_SHARE, SEPARATED_MIN_WIDTHS, FONT_FAMILY, DEFAULT_MIN_FONT } from "./constants.js";
 import { TWO_PI, START, ringRadii, angleMap, mixMaps, ringsOfView, mixRings, fitScale, legibleLevels, screenSpan, visible, depthAtRadius, layoutAngle, labelAlongArc, fitLabel, fitCentre, radialRotation, arcReversed, graphemes, textColourOn, formatNumber, formatBytes } from "./geometry.js";
 import { nodeOfPath } from "./data.js";
+import { darkFill } from "./colours.js";
 
 const TRANSITION_MS = 450;
 const MARGIN_PX = 6;
 const MOVING_FONT_PX = 12;
 const DIM_ALPHA = 0.22;
 const MIN_RING_PX = 4; // deeper levels wait beyond the edge until a zoom brings them in
+// The first ring outside the centre is at least this many minimum fonts thick, so that small
+// windows show fewer levels, with their labels, rather than many without.
+const LABEL_RING_FONTS = 3;
 
 // The looks of a theme: the background, the text on it (the centre's) and the label colour
 // where no fill is behind it.
 export const THEMES = {
-  light: { background: "#ffffff", text: "#1f1f1f" },
-  dark: { background: "#1b1b1d", text: "#ececec" },
+  light: { background: "#ffffff", text: "#1f1f1f", dark: false },
+  dark: { background: "#1b1b1d", text: "#ececec", dark: true },
 };
 
 // canvas: where to draw; tree: from data.js or input.js (with color and palette); settings:
@@ -48,6 +52,8 @@ export function createView(canvas, tree, settings, hooks = {}) {
   let drawQueued = false;
   let drawn = false;
   let hovered = -1;
+  let selected = -1; // the keyboard's and the list's node, outlined; the focus when -1
+  let armed = -1; // the node a first tap picked: a second tap zooms
 
   function radiusPx() {
     return Math.max(1, Math.min(cssWidth, cssHeight) / 2 - MARGIN_PX);
@@ -61,6 +67,7 @@ export function createView(canvas, tree, settings, hooks = {}) {
     const map = angleMap(tree.a0[node], tree.a1[node]);
     const below = levelCap > 0 ? Math.min(levelCap, tree.maxBelow[node] + 1) : tree.maxBelow[node] + 1;
     let shown = legibleLevels(layoutRings, below, radius, MIN_RING_PX);
+    if (levelCap === 0) shown = Math.min(shown, roomyLevels(shown, radius));
     let scale = fitScale(layoutRings, shown, radius);
     for (let pass = 0; pass < 3; pass++) {
       const reached = deepestDrawn(node, map, scale) + 1;
@@ -69,6 +76,15 @@ export function createView(canvas, tree, settings, hooks = {}) {
       scale = fitScale(layoutRings, shown, radius);
     }
     return { node, map, rings: ringsOfView(layoutRings, tree.depth[node], scale, levels) };
+  }
+
+  // How many levels leave the first ring outside the centre room for labels (at least two:
+  // the centre and one ring).
+  function roomyLevels(most, radius) {
+    const first = layoutRings.outer.length > 1 ? layoutRings.outer[1] - layoutRings.inner[1] : 0;
+    let m = most;
+    while (m > 2 && (first * radius) / layoutRings.outer[m - 1] < LABEL_RING_FONTS * minFont) m--;
+    return m;
   }
 
   // The deepest level below node (relative to it) with a sector big enough to draw.
@@ -203,6 +219,7 @@ export function createView(canvas, tree, settings, hooks = {}) {
   // One fill per sector, in colour order: a single path with thousands of subpaths rasterises
   // many times slower in Chromium's software canvas, and closePath() alone costs ~20 µs a call.
   function paintPaths() {
+    if (!rgba) parseColors();
     const order = new Int32Array(count);
     const buckets = new Int32Array(palette.length * 2 + 1);
     const key = (j) => tree.color[sNode[j]] * 2 + (dimmed(sNode[j]) ? 1 : 0);
@@ -216,7 +233,7 @@ export function createView(canvas, tree, settings, hooks = {}) {
       const c = key(j);
       if (c !== style) {
         style = c;
-        ctx.fillStyle = palette[c >> 1];
+        ctx.fillStyle = fills[c >> 1];
         ctx.globalAlpha = c & 1 ? DIM_ALPHA : 1;
       }
       const k = tree.depth[i];
@@ -261,6 +278,7 @@ export function createView(canvas, tree, settings, hooks = {}) {
   let background = 0xffffffff; // the theme's, as a little-endian RGBA word
   let rgba = null; // per palette entry and dimming: the colour as a little-endian RGBA word
   let textOn = null; // per palette entry and dimming: the label colour that reads on it
+  let fills = null; // per palette entry: the fill as CSS, the theme's
 
   // A CSS colour as [r, g, b], normalised by the canvas itself.
   function channels(text) {
@@ -278,8 +296,10 @@ export function createView(canvas, tree, settings, hooks = {}) {
     background = word(back);
     // Dimmed fills are the fill seen through the background, as globalAlpha paints them.
     const fade = (rgb) => rgb.map((v, k) => Math.round(back[k] + (v - back[k]) * DIM_ALPHA));
+    fills = new Array(palette.length);
     palette.forEach((text, c) => {
-      const rgb = channels(text);
+      const rgb = theme.dark ? darkFill(channels(text)) : channels(text);
+      fills[c] = "#" + rgb.map((v) => v.toString(16).padStart(2, "0")).join("");
       rgba[c * 2] = word(rgb);
       rgba[c * 2 + 1] = word(fade(rgb));
       textOn[c * 2] = textColourOn(...rgb);
@@ -406,8 +426,54 @@ export function createView(canvas, tree, settings, hooks = {}) {
     }
     ctx.setTransform(dpr, 0, 0, dpr, cx * dpr, cy * dpr);
     drawLabels(cx, cy);
-    if (!transition) drawCentre();
+    if (!transition) {
+      drawCentre();
+      outlineSelected();
+    }
     return count;
+  }
+
+  // The selection's outline: a line of the text's colour inside one of the background's, so
+  // that it shows on any fill.
+  function outlineSelected() {
+    if (selected < 0 || selected === focusNode || !isDrawn(selected)) return;
+    const k = tree.depth[selected];
+    const ri = rings.inner[k];
+    const ro = rings.outer[k];
+    screenSpan(map, tree.a0[selected], tree.a1[selected], span);
+    ctx.beginPath();
+    if (span[1] - span[0] >= TWO_PI - 1e-9) {
+      ctx.arc(0, 0, ro, 0, TWO_PI);
+      if (ri > 0) {
+        ctx.moveTo(ri, 0);
+        ctx.arc(0, 0, ri, TWO_PI, 0, true);
+      }
+    } else {
+      ctx.arc(0, 0, ro, span[0], span[1], false);
+      ctx.arc(0, 0, ri, span[1], span[0], true);
+      ctx.closePath();
+    }
+    ctx.lineJoin = "round";
+    ctx.strokeStyle = theme.background;
+    ctx.lineWidth = 4;
+    ctx.stroke();
+    ctx.strokeStyle = theme.text;
+    ctx.lineWidth = 2;
+    ctx.stroke();
+  }
+
+  // Whether node is drawn in the view at rest (and so can be pointed at).
+  function isDrawn(v) {
+    if (v < walkRoot || v >= tree.end[walkRoot]) return false;
+    const k = tree.depth[v];
+    if (!(rings.outer[k] > rings.inner[k])) return false;
+    for (let p = v; p >= walkRoot && p >= 0; p = tree.parent[p]) {
+      screenSpan(map, tree.a0[p], tree.a1[p], span);
+      const ro = rings.outer[tree.depth[p]];
+      if (ro > rings.inner[tree.depth[p]] && !visible(span[1] - span[0], ro)) return false;
+      if (p === walkRoot) break;
+    }
+    return true;
   }
 
   function drawLabels(cx, cy) {
@@ -538,11 +604,13 @@ export function createView(canvas, tree, settings, hooks = {}) {
     for (const resolve of done) resolve();
   }
 
-  function setFocus(node, animate) {
+  function setFocus(node, animate, select = node) {
     let target = viewOf(node);
     const from = { map, rings: { inner: rings.inner.slice(), outer: rings.outer.slice() } };
     const previous = focusNode;
     focusNode = node;
+    selected = select;
+    armed = -1;
     setHovered(-1);
     if (node !== previous && hooks.onFocus) hooks.onFocus(node, previous);
     // The view at rest on the new focus.
@@ -581,18 +649,25 @@ export function createView(canvas, tree, settings, hooks = {}) {
     requestAnimationFrame(step);
   }
 
-  function zoomTo(node) {
+  // Zooms to node, with `select` selected once there (by default node, or for the node in
+  // focus, the selection it has).
+  function zoomTo(node, select) {
     const done = new Promise((resolve) => pending.push(resolve));
     if (node === focusNode) {
+      if (select !== undefined && select !== selected) {
+        selected = select;
+        requestDraw();
+      }
       if (!transition) settle(); // else settled when the movement there ends
     } else {
-      setFocus(node, true);
+      setFocus(node, true, select ?? node);
     }
     return done;
   }
 
+  // Up a level, the old focus selected.
   function up() {
-    if (focusNode !== 0) zoomTo(tree.parent[focusNode]);
+    return focusNode !== 0 ? zoomTo(tree.parent[focusNode], focusNode) : Promise.resolve();
   }
 
   // ---- hit test ------------------------------------------------------------------------------
@@ -685,10 +760,23 @@ export function createView(canvas, tree, settings, hooks = {}) {
     canvas.style.cursor = v >= 0 ? "pointer" : "default";
     if (v !== hovered || v >= 0) setHovered(v, event.clientX, event.clientY);
   };
-  const onLeave = () => setHovered(-1);
+  // A finger lifted leaves the canvas: the tooltip of its tap stays.
+  const onLeave = (event) => {
+    if (event.pointerType !== "touch") setHovered(-1);
+  };
   const onClick = (event) => {
     const [x, y] = clientToCentre(event.clientX, event.clientY);
     const v = hit(x, y);
+    if (event.pointerType === "touch" && v >= 0 && v !== focusNode && v !== armed) {
+      // A first tap tells what is there; a second zooms.
+      armed = v;
+      selected = v;
+      requestDraw();
+      setHovered(v, event.clientX, event.clientY);
+      if (hooks.onSelect) hooks.onSelect(v);
+      return;
+    }
+    armed = -1;
     if (v === focusNode || (v < 0 && Math.hypot(x, y) < rings.inner[tree.depth[focusNode]])) up();
     else if (v >= 0) zoomTo(v);
   };
@@ -703,6 +791,45 @@ export function createView(canvas, tree, settings, hooks = {}) {
     focused: () => focusNode,
     zoomTo,
     up,
+    // The selection (the focus when none), and a new one, outlined when it is drawn.
+    selected: () => (selected >= 0 ? selected : focusNode),
+    select(v) {
+      selected = v;
+      armed = -1;
+      requestDraw();
+    },
+    isDrawn,
+    // Where node v is drawn: the rings' centre in client pixels, its radii and angles.
+    sectorOf(v) {
+      if (!isDrawn(v)) return null;
+      const k = tree.depth[v];
+      screenSpan(map, tree.a0[v], tree.a1[v], span);
+      const box = canvas.getBoundingClientRect();
+      return {
+        x: box.left + box.width / 2,
+        y: box.top + box.height / 2,
+        innerRadius: rings.inner[k],
+        outerRadius: rings.outer[k],
+        startAngle: span[0],
+        endAngle: span[1],
+      };
+    },
+    // The current view as a square picture of `side` CSS pixels at `scale` device pixels
+    // each: a PNG data URL (for print, where the page's box is not the paper's).
+    picture(side, scale) {
+      const saved = { cssWidth, cssHeight, dpr, map, rings, transition, walkRoot, selected };
+      transition = null;
+      walkRoot = focusNode;
+      selected = -1;
+      cssWidth = cssHeight = side;
+      dpr = scale;
+      ({ map, rings } = viewOf(focusNode));
+      draw();
+      const url = canvas.toDataURL("image/png");
+      ({ cssWidth, cssHeight, dpr, map, rings, transition, walkRoot, selected } = saved);
+      draw();
+      return url;
+    },
     // Straight to a node, without moving there (before the first picture, or on request).
     jump(node) {
       transition = null;

@@ -160,6 +160,25 @@ test("label colour: dark on light fills, white on dark ones", () => {
   for (const [[r, g, b], text] of cases) assert.equal(G.textColourOn(r, g, b), text, `${r},${g},${b}`);
 });
 
+test("label text reads at 4.5:1 or more on every fill, on light pages and on dark ones", async () => {
+  const { treeOf } = await import("../../../engine/explorer/src/input.js");
+  const { contrast, darkFill } = await import("../../../engine/explorer/src/colours.js");
+  const rgb = (hex) => [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16));
+  // Fourteen branches nine levels deep: every hue and lightness of the palette.
+  const branch = (depth, k) =>
+    depth === 0 ? { name: "l" + k, size: 1 + k } : { name: "n" + depth + k, children: [0, 1, 2].map((j) => branch(depth - 1, j)) };
+  const root = { name: "r", children: Array.from({ length: 14 }, (_, k) => branch(8, k)) };
+  for (const colorBy of ["branch", "depth"]) {
+    for (const hex of treeOf(root, { colorBy }).palette) {
+      for (const [theme, fill] of [["light", rgb(hex)], ["dark", darkFill(rgb(hex))]]) {
+        const ratio = contrast(rgb(G.textColourOn(...fill)), fill);
+        assert.ok(ratio >= 4.5, `${colorBy} ${theme}: ${hex} as ${fill} reads at ${ratio.toFixed(2)}`);
+      }
+    }
+  }
+  assert.ok(contrast([0xec, 0xec, 0xec], [0x1b, 0x1b, 0x1d]) >= 4.5, "the dark page's text");
+});
+
 test("weights for people", () => {
   const cases = [
     [3525179000, "3,525,179,000"],
