@@ -148,6 +148,18 @@ constexpr std::string_view FOOTER =
     "  columns as levels (plotly's path)    petalon sales.csv --path region,country --weight revenue -o sales.svg\n"
     "  ncdu or gdu export                   ncdu -o usr.ncdu /usr; petalon usr.ncdu -o usr.svg\n"
     "  directory                            petalon . -o here.svg\n"
+    "  from a pipe, compressed or not       ncdu -o- /usr | gzip | petalon - -o usr.svg\n"
+    "  tree -J -s                           petalon tree.json --children-key contents --branch-values remainder -o tree.svg\n"
+    "  findmnt -J -b -o TARGET,SIZE         petalon mounts.json --name-key target --branch-values remainder -o mounts.svg\n"
+    "  lsblk -J -b                          petalon disks.json --branch-values total -o disks.svg\n"
+    "  npm ls --all --json                  petalon deps.json --children-key dependencies --count -o deps.svg\n"
+    "  names as keys (category files)       petalon categories.json --count -o categories.svg\n"
+    "  records with nested fields           petalon countries.json --path region,subregion,name.common --weight area\n"
+    "                                       --path-missing skip -o countries.svg\n"
+    "  counting rows (plotly express)       petalon penguins.csv --path species,island --count -o penguins.svg\n"
+    "  plotly's branchvalues                petalon eve.csv --branch-values remainder -o eve.svg\n"
+    "  cloc --by-file --csv                 petalon cloc.csv --path-column filename --weight code -o code.svg\n"
+    "The examples' inputs are in the examples/ folder of the sources.\n"
     "Without --weight, leaves weigh their \"size\", else \"value\", else \"values\", else 1 each (a count).";
 
 // "0.01" (radians) or "0.5deg" into radians; what is wrong with the text, or empty.
