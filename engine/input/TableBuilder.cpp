@@ -304,15 +304,28 @@ void TableBuilder::buildFromPaths(InputTree& tree) {
     keyOfNode.emplace_back(); // no path leads to it
     placeOfNode.push_back(NO_PLACE);
   }
+  // Rows of a table in path order share most of their path with the row before: those parts
+  // are the same nodes, found without a lookup.
+  std::vector<std::string_view> previousParts;
+  std::vector<std::uint32_t> previousIds;
   for (const Row& row : rows) {
     const bool early = splitPath(row, parts);
+    std::size_t shared = 0;
+    while (shared < parts.size() && shared < previousParts.size() && parts[shared] == previousParts[shared]) ++shared;
+    previousIds.resize(parts.size());
     vlm::node parent = root;
     for (std::size_t k = 0; k < parts.size(); ++k) {
       const std::string_view part = parts[k];
-      const std::uint32_t parentId = parent.isValid() && parent.id != root.id ? parent.id : FlatIndex::NONE;
-      key.assign(reinterpret_cast<const char*>(&parentId), sizeof parentId);
-      key.append(part);
-      std::uint32_t id = byPath.find(key, keyOf);
+      std::uint32_t id = FlatIndex::NONE;
+      if (k < shared) {
+        id = previousIds[k];
+      } else {
+        const std::uint32_t parentId = parent.isValid() && parent.id != root.id ? parent.id : FlatIndex::NONE;
+        key.assign(reinterpret_cast<const char*>(&parentId), sizeof parentId);
+        key.append(part);
+        id = byPath.find(key, keyOf);
+      }
+      previousIds[k] = id;
       if (id == FlatIndex::NONE) {
         const vlm::node n = tree.graph->addNode();
         if (parent.isValid()) tree.graph->addEdge(parent, n);
@@ -321,6 +334,7 @@ void TableBuilder::buildFromPaths(InputTree& tree) {
         keyOfNode.push_back(std::move(key)); // one copy of a path part, however long
         placeOfNode.push_back(NO_PLACE);
         byPath.insert(keyOfNode.back(), id, keyOf);
+        previousIds[k] = id;
       }
       if (k + 1 == parts.size()) {
         // A repeated path adds to the node the first row named.
@@ -334,6 +348,7 @@ void TableBuilder::buildFromPaths(InputTree& tree) {
       }
       parent = vlm::node(id);
     }
+    previousParts.assign(parts.begin(), parts.end());
   }
 }
 
