@@ -72,7 +72,7 @@ const TableBuilder::Columns& TableBuilder::chooseColumns(const std::vector<std::
                                          : "");
   };
 
-  if (!options.weightKey.empty()) {
+  if (!options.weightKey.empty() && !options.countLeaves) { // counting leaves looks for no weight
     const std::string& key = options.weightKey;
     if (roles.weights[0] < 0) fail(place, "no weight column " + excerpt(key) + " in the header; found: " + found());
     if (roles.weights[0] == roles.id || roles.weights[0] == roles.parent || roles.weights[0] == roles.path)
