@@ -884,6 +884,35 @@ def planted_libraries(work: Path, args) -> Optional[str]:
     return verdict(problems, stderr)
 
 
+def exclude_in_deep_folders(work: Path, args) -> Optional[str]:
+    """Folders 6,000 deep (too deep for the rows' snapshots), --exclude tried on every tail of
+    every path: this took 79 s."""
+    top = work / "chain"
+    top.mkdir()
+    fd = os.open(top, os.O_RDONLY | os.O_DIRECTORY)
+    try:
+        for _ in range(6000):
+            os.mkdir("d", dir_fd=fd)
+            inner = os.open("d", os.O_RDONLY | os.O_DIRECTORY, dir_fd=fd)
+            os.close(fd)
+            fd = inner
+        os.close(os.open("f.o", os.O_WRONLY | os.O_CREAT, dir_fd=fd))
+        os.close(fd)
+        fd = -1
+        picture = work / "out" / "chain.json"
+        status, stderr = run_plain([args.petalon, str(top), "--exclude", "*.o", "--exclude", "d*q", "-o", str(picture)], args)
+        problems = run_problems(status, stderr, 0)
+        if not problems:
+            names = [n.get("name") for n in json_nodes(picture)]
+            if "f.o" in names or names.count("d") != 6000:
+                problems.append("expected 6,000 folders and no f.o, found %d folders%s" % (names.count("d"), " and f.o" * ("f.o" in names)))
+        return verdict(problems, stderr)
+    finally:
+        if fd >= 0:
+            os.close(fd)
+        subprocess.run(["rm", "-rf", str(top)])
+
+
 NOBODY = 65534
 
 
@@ -940,6 +969,7 @@ PROBES = [
     Probe("output /dev/stdout in a scratch /dev", scratch_dev("/dev/stdout")),
     Probe("rewrite keeps mode, owner, hard link", keeps_mode_and_owner),
     Probe("another user's link or file in /tmp-like folder", sticky_folder_links),
+    Probe("--exclude in folders 6,000 deep", exclude_in_deep_folders),
     Probe("ignored SIGINT/SIGHUP mid-write", ignored_signals_stay_ignored),
     Probe("fatal signals mid-write leave nothing", fatal_signals_leave_nothing),
     Probe("file size limit mid-write leaves nothing", file_size_limit_leaves_nothing),
