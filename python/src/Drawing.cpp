@@ -1,6 +1,7 @@
 #include "python/src/Drawing.h"
 
 #include <cmath>
+#include <mutex>
 #include <numbers>
 #include <sstream>
 
@@ -44,7 +45,12 @@ Drawing::Drawing(Source source, const std::vector<std::string>& arguments, const
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   std::vector<const char*> pointers;
   for (const std::string& a : argv) pointers.push_back(a.c_str());
-  ParseResult parsed = parseCommandLine(static_cast<int>(pointers.size()), pointers.data());
+  ParseResult parsed = [&] {
+    // The parser keeps its place in globals (getopt's), and threads may draw at once.
+    static std::mutex parsing;
+    std::lock_guard lock(parsing);
+    return parseCommandLine(static_cast<int>(pointers.size()), pointers.data());
+  }();
   if (!parsed.options) {
     if (parsed.exitStatus == ExitStatus::BadInput) throw InputError(withoutCommandFrame(parsed.message));
     throw UsageError(withoutCommandFrame(parsed.message));

@@ -1,5 +1,5 @@
-"""The engine runs without the interpreter's lock, and Ctrl-C stops it (a folder's scan included)
-with KeyboardInterrupt."""
+"""The engine runs without the interpreter's lock (other threads go on, and several may draw at
+once), and Ctrl-C stops it (a folder's scan included) with KeyboardInterrupt."""
 import signal
 import threading
 import time
@@ -48,3 +48,20 @@ def test_ctrl_c_stops_a_scan(tmp_path):
     assert time.monotonic() - started < 5
     # The interpreter and the engine go on as before.
     assert petalon.sunburst({"name": "r", "size": 1}).nodes["name"].tolist() == ["r"]
+
+
+def test_threads_draw_at_once_as_one_after_another():
+    frames = [pd.DataFrame({"a": [f"g{i % 7}" for i in range(3000)], "b": [f"x{i % 101}" for i in range(3000)],
+                            "v": np.arange(3000.0) + k}) for k in range(8)]
+    alone = [petalon.sunburst(f, path=["a", "b"], values="v", title=f"t{k}").to_json() for k, f in enumerate(frames)]
+    together = [None] * len(frames)
+
+    def draw(k):
+        together[k] = petalon.sunburst(frames[k], path=["a", "b"], values="v", title=f"t{k}").to_json()
+
+    threads = [threading.Thread(target=draw, args=(k,)) for k in range(len(frames))]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert together == alone
