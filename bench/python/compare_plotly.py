@@ -56,14 +56,18 @@ def one(tool, rows, out):
         to_page = time.perf_counter() - started
         fig.write(os.path.join(out, f"petalon-{rows}.svg"))
         nodes = fig._drawing.node_count
+        png_started = time.perf_counter()
+        fig.write(os.path.join(out, f"petalon-{rows}.png"))
+        png = time.perf_counter() - png_started
     else:
         fig = px.sunburst(data, path=["region", "country", "city"], values="sales")
         fig.write_html(os.path.join(out, f"plotly-{rows}.html"), include_plotlyjs=True, auto_open=False)
         to_page = time.perf_counter() - started
         nodes = len(fig.data[0].ids)
-    total = time.perf_counter() - started
+        png = None  # plotly writes PNG through kaleido, which Debian does not package
+    total = time.perf_counter() - started - (png or 0)
     print(json.dumps({"tool": tool, "rows": rows, "nodes": nodes, "to_page": to_page, "total": total,
-                      "peak_mib": peak_mib(), "peak_before_mib": before,
+                      "peak_mib": peak_mib(), "peak_before_mib": before, "png": png,
                       "html_mib": os.path.getsize(os.path.join(out, f"{tool}-{rows}.html")) / 2**20}))
 
 
@@ -101,8 +105,11 @@ def first_picture(tool, page, timeout):
     """The time to the first picture of a page, as first_picture.mjs prints it."""
     try:
         shown = subprocess.run(["node", os.path.join(HERE, "first_picture.mjs"), os.environ.get(
-            "CHROMIUM", "/usr/bin/chromium"), tool, page], capture_output=True, text=True, timeout=timeout)
+            "CHROMIUM", "/usr/bin/chromium"), tool, page], capture_output=True, text=True, timeout=timeout + 30,
+            env={**os.environ, "TIMEOUT_MS": str(timeout * 1000)})
     except subprocess.TimeoutExpired:
+        return f"over {timeout} s"
+    if shown.returncode != 0 and "Timeout" in shown.stderr:
         return f"over {timeout} s"
     return shown.stdout.strip() or shown.stderr.strip().splitlines()[-1]
 
@@ -121,7 +128,8 @@ def main():
     parser.add_argument("--dask-rows", type=int, default=10_000_000)
     parser.add_argument("--dask-workers", type=int, default=4)
     parser.add_argument("--out", default=os.path.join(REPO, "build", "bench-python"))
-    parser.add_argument("--timeout", type=int, default=600)
+    parser.add_argument("--timeout", type=int, default=600, help="seconds for one run of a tool")
+    parser.add_argument("--page-timeout", type=int, default=120, help="seconds for a page's first picture")
     parser.add_argument("--one", nargs=2, metavar=("TOOL", "ROWS"), help=argparse.SUPPRESS)
     parser.add_argument("--dask", nargs=2, type=int, metavar=("ROWS", "WORKERS"), help=argparse.SUPPRESS)
     args = parser.parse_args()
@@ -132,21 +140,26 @@ def main():
 
     os.makedirs(args.out, exist_ok=True)
     pages = []
-    print("| rows | nodes | tool | to a written page | with the SVG too | peak memory | page | first picture |")
-    print("|---:|---:|---|---:|---:|---:|---:|---:|")
+    print("| rows | nodes | tool | to a written page | with the SVG too | peak memory (the run's part) | page "
+          "| first picture | PNG after |")
+    print("|---:|---:|---|---:|---:|---:|---:|---:|---:|")
     for rows in args.rows:
         for tool in ("petalon", "plotly"):
             if tool == "plotly" and rows > args.plotly_max_rows:
                 continue
             r = child("--one", tool, rows, "--out", args.out, timeout=args.timeout)
             if "nodes" not in r:
-                print(f"| {rows:,} | | {tool} | {r} | | | | |", flush=True)
+                print(f"| {rows:,} | | {tool} | {r} | | | | | |", flush=True)
                 continue
             page = os.path.join(args.out, f"{tool}-{rows}.html")
-            first = min((first_picture(tool, page, args.timeout) for _ in range(2)), key=_seconds)
+            # The better of two (the first start of the browser is slower); one when it timed out.
+            first = first_picture(tool, page, args.page_timeout)
+            if _seconds(first) < args.page_timeout:
+                first = min(first, first_picture(tool, page, args.page_timeout), key=_seconds)
             total = f"{r['total']:.2f} s" if tool == "petalon" else ""
             print(f"| {rows:,} | {r['nodes']:,} | {tool} | {r['to_page']:.2f} s | {total} | {r['peak_mib']:.0f} MiB "
-                  f"({r['peak_mib'] - r['peak_before_mib']:+.0f}) | {r['html_mib']:.1f} MiB | {first} |", flush=True)
+                  f"({r['peak_mib'] - r['peak_before_mib']:+.0f}) | {r['html_mib']:.1f} MiB | {first} | "
+                  f"{'no kaleido' if r['png'] is None else format(r['png'], '.2f') + ' s'} |", flush=True)
     if args.dask_rows:
         r = child("--dask", args.dask_rows, args.dask_workers, timeout=args.timeout)
         print(f"\nDask: {json.dumps(r)}")

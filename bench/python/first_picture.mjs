@@ -14,7 +14,7 @@ try {
     tool === "petalon"
       ? () => performance.getEntriesByName("petalon-first-picture").length > 0
       : () => document.querySelectorAll("g.slice path").length > 0;
-  await tab.waitForFunction(shown, null, { timeout: 600000, polling: "raf" });
+  await tab.waitForFunction(shown, null, { timeout: Number(process.env.TIMEOUT_MS || 600000), polling: "raf" });
   const ms = await tab.evaluate(() =>
     performance.getEntriesByName("petalon-first-picture")[0]?.startTime ?? performance.now());
   console.log(`${(ms / 1000).toFixed(2)} s`);
