@@ -19,6 +19,9 @@ def rows(n, seed=7):
         "people": rng.integers(1, 1000, n).astype(float),
     })
     frame.loc[::97, "city"] = None  # paths that end a level early
+    frame.loc[5, "people"] = None
+    # A path whose only row has no weight.
+    frame.loc[len(frame)] = ["Oceania", "c0", "town 0", None]
     return frame
 
 
@@ -45,17 +48,18 @@ def client():
 
 
 @pytest.mark.filterwarnings("ignore::petalon.PetalonWarning", "ignore::DeprecationWarning")
-@pytest.mark.parametrize("options", [{}, {"max_depth": 2}, {"count": True}], ids=["values", "max_depth", "count"])
-def test_dask_on_worker_processes_gives_the_pandas_tree(client, options):
+@pytest.mark.parametrize("options,partitions", [({}, 6), ({}, 17), ({"max_depth": 2}, 6), ({"count": True}, 17)],
+                         ids=["values", "values combined in parts", "max_depth", "count combined in parts"])
+def test_dask_on_worker_processes_gives_the_pandas_tree(client, options, partitions):
     frame = rows(20000)
     values = None if options.get("count") else "people"
     path = ["continent", "country", "city"]
-    got = tree(petalon.sunburst(dd.from_pandas(frame, npartitions=6), path=path, values=values, **options))
+    got = tree(petalon.sunburst(dd.from_pandas(frame, npartitions=partitions), path=path, values=values, **options))
     cut = path[: options.get("max_depth", 3)]
     expected = tree(petalon.sunburst(frame, path=cut, values=values,
                                      **{k: v for k, v in options.items() if k != "max_depth"}))
     assert got.keys() == expected.keys()
     for key, (weight, value) in expected.items():
-        assert got[key][0] == pytest.approx(weight, rel=1e-12), key
-        assert got[key][1] == pytest.approx(value, rel=1e-12), key
+        assert got[key][0] == pytest.approx(weight, rel=1e-12, nan_ok=True), key
+        assert got[key][1] == pytest.approx(value, rel=1e-12, nan_ok=True), key
     assert client.run(lambda: 1).__len__() == 2, "two worker processes"
