@@ -20,6 +20,7 @@
 #include "host/SizeProperty.h"
 #include "host/TreeTest.h"
 #include "plugin/CirclePoints.h"
+#include "plugin/LayoutConstants.h"
 #include "plugin/ViewPropertyNames.h"
 #include "properties/DataSet.h"
 #include "properties/Diagnostics.h"
@@ -33,8 +34,8 @@ using vlm::Graph;
 using vlm::Iterator;
 using vlm::node;
 
-double DEFAULT_RADIUS_INCR = 10.0;
-double raidusSpace = 1.0;
+double DEFAULT_RADIUS_INCR = petalon::layout::RING_THICKNESS;
+double raidusSpace = petalon::layout::RING_GAP;
 
 namespace {
 
@@ -42,6 +43,7 @@ using std::numbers::pi;
 constexpr double TWO_PI = 2 * pi;
 constexpr double HALF_PI = pi / 2;
 constexpr double QUARTER_PI = pi / 4;
+static_assert(petalon::layout::ROOT_START_ANGLE == -HALF_PI && petalon::layout::ROOT_END_ANGLE == 3 * HALF_PI);
 
 // The property and parameter names, built at first use (nothing but the registration runs at
 // load) and once only: the layout looks its properties up again for every node.
@@ -110,7 +112,7 @@ struct WeightFaults {
 void updateSizeOf(Graph* tree, node n, DoubleProperty* sizes, RecordedWalk* walk, WeightFaults* faults = nullptr) {
   auto floorLeaf = [sizes, faults](node leaf) {
     const double w = sizes->getNodeValue(leaf);
-    if (w < 0.00001) sizes->setNodeValue(leaf, 0.00001);
+    if (w < petalon::layout::WEIGHT_FLOOR) sizes->setNodeValue(leaf, petalon::layout::WEIGHT_FLOOR);
     else if (faults && !std::isfinite(w)) ++faults->nonFiniteLeaves;
   };
   const unsigned int rootChildren = tree->outDegree(n);
@@ -632,7 +634,8 @@ WeightFaults layOutSectors(Graph* graph, DoubleProperty* weights, bool equalSurf
   walk.childCounts.reserve(graph->numberOfNodes());
   WeightFaults faults;
   updateSizeOf(graph, graph->rootNode(), weights, &walk, &faults);
-  starburstLayoutAlong(walk, graph, -HALF_PI, 3 * HALF_PI, 5.0, DEFAULT_RADIUS_INCR, equalSurface, weights, &extents);
+  starburstLayoutAlong(walk, graph, petalon::layout::ROOT_START_ANGLE, petalon::layout::ROOT_END_ANGLE,
+                       petalon::layout::ROOT_INNER_RADIUS, DEFAULT_RADIUS_INCR, equalSurface, weights, &extents);
   return faults;
 }
 

@@ -8,6 +8,7 @@
 #include "engine/tree/DiskUsage.h"
 #include "engine/text/QuotedText.h"
 #include "engine/text/NumberFormat.h"
+#include "engine/tree/LayoutFields.h"
 
 namespace petalon {
 
@@ -131,7 +132,7 @@ void LeafWeights::finish(InputTree& tree, const PlaceOf& placeOf, bool showConte
   for (vlm::node leaf : leaves) {
     if (leaf.id >= v.size() || std::isnan(v[leaf.id])) {
       if (missing++ == 0) firstMissing = leaf;
-    } else if (v[leaf.id] < LAYOUT_WEIGHT_FLOOR) {
+    } else if (v[leaf.id] < layout::WEIGHT_FLOOR) {
       if (low++ == 0) firstLow = leaf;
     }
   }
@@ -140,10 +141,10 @@ void LeafWeights::finish(InputTree& tree, const PlaceOf& placeOf, bool showConte
                             readableNumber(double(leaves.size()), false) + (missing == 1 ? " leaves has" : " leaves have") +
                             " no " + quoted(tree.weightKey) + ", this one" + which(tree, missing, firstMissing, "", showContent) +
                             "; " + (missing == 1 ? "it weighs nothing and is" : "they weigh nothing and are") +
-                            " drawn at the layout's floor of 0.00001");
+                            " drawn at the layout's floor of " + layout::WEIGHT_FLOOR_TEXT);
   if (low > 0)
     tree.warnings.push_back("warning: " + placeOf(firstLow) + ": " + plural(low, "leaf weighs", "leaves weigh") +
-                            " less than the layout's floor of 0.00001, this one" +
+                            " less than the layout's floor of " + layout::WEIGHT_FLOOR_TEXT + ", this one" +
                             which(tree, low, firstLow, ": " + readableNumber(v[firstLow.id], false), showContent) + "; " +
                             (low == 1 ? "it is" : "they are") + " drawn at the floor, and the numbers shown add the weights as given");
 }

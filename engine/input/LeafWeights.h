@@ -58,7 +58,4 @@ private:
 // The names from the root down to n, joined by '/': how messages name a node.
 std::string namePath(const InputTree& tree, vlm::node n);
 
-// The least weight the layout draws a leaf with; below it, leaves are raised to it.
-inline constexpr double LAYOUT_WEIGHT_FLOOR = 0.00001;
-
 } // namespace petalon

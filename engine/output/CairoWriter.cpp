@@ -39,7 +39,7 @@ void fillSectors(cairo_t* cr, const LayoutResult& result, const Picture& picture
       pending = 0;
     }
     colour = fill;
-    appendOutline(cr, result.polygons->getNodeValue(vlm::node(id)));
+    appendOutline(cr, result.polygons()->getNodeValue(vlm::node(id)));
     ++pending;
   }
   if (pending > 0) {
@@ -54,7 +54,7 @@ void fillSectors(cairo_t* cr, const LayoutResult& result, const Picture& picture
 // and then all separators: the same picture with far fewer cairo calls.
 void drawSectors(cairo_t* cr, const InputTree& tree, const TreeOrder& index, const Picture& picture) {
   const LayoutResult result(*tree.graph);
-  if (!result.polygons || picture.drawnCount == 0) return;
+  if (!result.polygons() || picture.drawnCount == 0) return;
   std::vector<std::uint32_t> first, separated, plain;
   for (std::uint32_t id : index.preorder()) {
     switch (picture.state[id]) {
@@ -69,7 +69,7 @@ void drawSectors(cairo_t* cr, const InputTree& tree, const TreeOrder& index, con
   cairo_set_line_width(cr, picture.units(picture.separatorPx));
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   for (std::size_t i = 0; i < separated.size(); ++i) {
-    appendOutline(cr, result.polygons->getNodeValue(vlm::node(separated[i])));
+    appendOutline(cr, result.polygons()->getNodeValue(vlm::node(separated[i])));
     if ((i + 1) % MAX_OUTLINES_PER_STROKE == 0 || i + 1 == separated.size()) cairo_stroke(cr);
   }
   fillSectors(cr, result, picture, plain);

@@ -15,14 +15,13 @@
 #include "engine/picture/SectorColours.h"
 #include "engine/picture/SectorShare.h"
 #include "engine/text/TextEscape.h"
+#include "engine/tree/LayoutFields.h"
 #include "engine/tree/TreeOrder.h"
 
 namespace petalon {
 
 namespace {
 
-// The layout raises every leaf to at least this weight; such a leaf weighs nothing to people.
-constexpr double LEAF_FLOOR = 0.00001;
 // Whole numbers up to 2^53 travel as variable-length integers: a byte or three for typical sizes.
 constexpr double MAX_EXACT_INTEGER = 9007199254740992.0;
 // The first line of an .explorer.bin file (engine/explorer/src/data.js reads it).
@@ -182,7 +181,7 @@ PageData pageData(const InputTree& tree, const TreeOrder& index, const HtmlOptio
   const auto leafWeight = [&](std::uint32_t id) {
     if (id < tree.inputTotals.size()) return tree.inputTotals[id];
     const double w = tree.weights ? tree.weights->getNodeValue(vlm::node(id)) : 1.0;
-    return w == LEAF_FLOOR ? 0.0 : w; // no record of the input: a leaf at the floor weighed nothing
+    return w == layout::WEIGHT_FLOOR ? 0.0 : w; // no record of the input: a leaf at the floor weighed nothing
   };
 
   PageData data;

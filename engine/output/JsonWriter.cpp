@@ -1,6 +1,6 @@
 #include "engine/output/JsonWriter.h"
-#include "engine/tree/LayoutResult.h"
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -14,11 +14,10 @@
 #include "engine/io/OrderedChunks.h"
 #include "engine/io/OutputBuffer.h"
 #include "engine/text/TextEscape.h"
+#include "engine/tree/LayoutResult.h"
 #include "engine/tree/SectorGeometry.h"
 #include "engine/tree/StagedLayout.h"
 #include "engine/tree/TreeOrder.h"
-#include "host/CoordVectorProperty.h"
-#include "host/DoubleVectorProperty.h"
 
 namespace petalon {
 
@@ -74,15 +73,6 @@ char* putNumbers(char* p, std::span<const double> values) {
   return p;
 }
 
-// One node's values from the layout; a null value is a property the graph does not have.
-struct NodeLayout {
-  std::span<const vlm::Coord> polygon, labelPath;
-  std::span<const double> labelSizes;
-  const vlm::Coord* position;
-  const vlm::Size* size;
-  const int* shape;
-};
-
 // Chunks of 256 nodes, about 150 KB of text: small enough that a thread put aside holding one
 // stalls little.
 constexpr std::size_t CHUNK_NODES = 256;
@@ -90,15 +80,44 @@ constexpr std::size_t CHUNK_NODES = 256;
 // and waking it costs the layout's thread a few microseconds (256 nodes a chunk cost it 30 ms).
 constexpr std::size_t STREAMED_CHUNK_NODES = 1024;
 
+// ,"key": of a field, made once.
+template <LayoutField F>
+constexpr auto MEMBER = [] {
+  constexpr std::string_view key = LayoutFieldInfo<F>::key;
+  std::array<char, key.size() + 4> member{};
+  member[0] = ',';
+  member[1] = '"';
+  for (std::size_t i = 0; i < key.size(); ++i) member[2 + i] = key[i];
+  member[key.size() + 2] = '"';
+  member[key.size() + 3] = ':';
+  return member;
+}();
+
+// A field's value; null for a scalar the graph does not have.
+char* putValue(char* p, std::span<const vlm::Coord> points) { return putPoints(p, points); }
+char* putValue(char* p, std::span<const double> numbers) { return putNumbers(p, numbers); }
+template <typename Triple>
+char* putValue(char* p, const std::optional<Triple>& v) {
+  return v ? putTriple(p, *v) : put(p, "null");
+}
+char* putValue(char* p, const std::optional<int>& v) { return v ? formatInteger(p, *v) : put(p, "null"); }
+
+// The most a field's value takes.
+std::size_t roomOf(std::span<const vlm::Coord> points) { return (points.size() + 1) * TRIPLE_CHARS; }
+std::size_t roomOf(std::span<const double> numbers) { return numbers.size() * (MAX_NUMBER_CHARS + 1) + 2; }
+template <typename Scalar>
+std::size_t roomOf(const std::optional<Scalar>&) {
+  return TRIPLE_CHARS;
+}
+
 // The record of the node at `index` in node order (escaped is the caller's scratch), in room
-// reserved once: its keys, five numbers, the name and the arrays at their longest.
+// reserved once: its keys, numbers, name and the arrays at their longest.
 void putRecord(OutputBuffer& ob, std::size_t index, vlm::node n, const InputTree& tree, const TreeOrder& parents,
-               const LayoutGeometry& geometry, const NodeLayout& layout, std::string& escaped) {
+               const LayoutGeometry& geometry, const LayoutValues& layout, std::string& escaped) {
   escaped.clear();
   if (tree.names) appendJsonEscaped(escaped, tree.names->getNodeValue(n));
-  const std::size_t room = escaped.size() + 9 * MAX_NUMBER_CHARS + 250 +
-                           (layout.polygon.size() + layout.labelPath.size() + 2) * TRIPLE_CHARS +
-                           layout.labelSizes.size() * (MAX_NUMBER_CHARS + 1);
+  std::size_t room = escaped.size() + 7 * MAX_NUMBER_CHARS + 150;
+  forEachLayoutField([&]<LayoutField F>() { room += MEMBER<F>.size() + roomOf(layout.get<F>()); });
   char* p = ob.reserve(room);
   p = put(p, index == 0 ? "\n{\"id\":" : ",\n{\"id\":");
   p = formatUnsigned(p, n.id);
@@ -118,15 +137,10 @@ void putRecord(OutputBuffer& ob, std::size_t index, vlm::node n, const InputTree
   p = formatJsonNumber(put(p, ",\"endAngle\":"), span.end);
   p = formatJsonNumber(put(p, ",\"innerRadius\":"), ring.inner);
   p = formatJsonNumber(put(p, ",\"outerRadius\":"), ring.outer);
-  p = putPoints(put(p, ",\"polygon\":"), layout.polygon);
-  p = putPoints(put(p, ",\"labelPath\":"), layout.labelPath);
-  p = putNumbers(put(p, ",\"labelSizes\":"), layout.labelSizes);
-  p = put(p, ",\"position\":");
-  p = layout.position ? putTriple(p, *layout.position) : put(p, "null");
-  p = put(p, ",\"size\":");
-  p = layout.size ? putTriple(p, *layout.size) : put(p, "null");
-  p = put(p, ",\"shape\":");
-  p = layout.shape ? formatInteger(p, *layout.shape) : put(p, "null");
+  forEachLayoutField([&]<LayoutField F>() {
+    p = put(p, std::string_view(MEMBER<F>.data(), MEMBER<F>.size()));
+    p = putValue(p, layout.get<F>());
+  });
   *p++ = '}';
   ob.commit(p);
 }
@@ -173,9 +187,8 @@ private:
     if (begin == 0) into << OPENING;
     std::string name;
     for (std::size_t i = begin; i < end; ++i) {
-      const StagedLayout::NodeValues v = staged->values(static_cast<std::uint32_t>(i));
       putRecord(into, i, vlm::node(static_cast<unsigned>(i)), tree, parents.get(), geometry.get(),
-                {v.polygon, v.labelPath, v.labelSizes, &v.position, &v.size, &v.shape}, name);
+                staged->values(static_cast<std::uint32_t>(i)), name);
     }
     staged->release(begin / STREAMED_CHUNK_NODES);
   }
@@ -201,18 +214,7 @@ void writeJson(std::ostream& out, const InputTree& tree, unsigned threads) {
 
   const auto writeNodes = [&](std::size_t begin, std::size_t end, OutputBuffer& ob) {
     std::string name;
-    for (std::size_t i = begin; i < end; ++i) {
-      const vlm::node n = nodes[i];
-      const vlm::Coord position = result.layout ? result.layout->getNodeValue(n) : vlm::Coord();
-      const vlm::Size size = result.size ? result.size->getNodeValue(n) : vlm::Size();
-      const int shape = result.shape ? result.shape->getNodeValue(n) : 0;
-      const NodeLayout layout{result.polygons ? std::span(result.polygons->getNodeValue(n)) : std::span<const vlm::Coord>(),
-                              result.labelPaths ? std::span(result.labelPaths->getNodeValue(n)) : std::span<const vlm::Coord>(),
-                              result.labelSizes ? std::span(result.labelSizes->getNodeValue(n)) : std::span<const double>(),
-                              result.layout ? &position : nullptr, result.size ? &size : nullptr,
-                              result.shape ? &shape : nullptr};
-      putRecord(ob, i, n, tree, parents, geometry, layout, name);
-    }
+    for (std::size_t i = begin; i < end; ++i) putRecord(ob, i, nodes[i], tree, parents, geometry, result.values(nodes[i]), name);
   };
 
   OutputBuffer ob(out);

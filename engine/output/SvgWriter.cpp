@@ -23,10 +23,6 @@ constexpr double PI = std::numbers::pi;
 // Coordinates to two decimals: a hundredth of a unit is a tenth of a pixel or less at any
 // sensible picture size, and it keeps a million-sector file compact.
 constexpr int COORD_DECIMALS = 2;
-// The face the label policy's character widths are taken from comes first.
-// Tooltips of very deep sectors show the end of the path only: full paths would make the file
-// grow with the square of the depth.
-constexpr std::size_t MAX_TOOLTIP_PATH = 320;
 
 // Appends a coordinate, with a separating space unless its minus sign separates it already.
 inline char* putCoord(char* p, double v, bool separate) {
@@ -134,7 +130,7 @@ void writeSectorRange(OutputBuffer& ob, const InputTree& tree, const TreeOrder& 
     enterPath(fullPath, pathEnd, tree, id, index.depth(id));
     if ((state == SectorState::Plain) == firstPass) continue;
 
-    const std::vector<vlm::Coord>& poly = result.polygons->getNodeValue(vlm::node(id));
+    const std::vector<vlm::Coord>& poly = result.polygons()->getNodeValue(vlm::node(id));
     const HexColour fill = hexOf(picture.colours.fills[id]);
     char* p = ob.reserve(32 + poly.size() * 2 * (MAX_NUMBER_CHARS + 1));
     p = put(p, "<path d=\"M");
@@ -193,7 +189,7 @@ void writeSectorPass(OutputBuffer& ob, const InputTree& tree, const TreeOrder& i
 void writeSectors(OutputBuffer& ob, const InputTree& tree, const TreeOrder& index, const Picture& picture,
                   unsigned threads) {
   const LayoutResult result(*tree.graph);
-  if (!result.polygons || picture.drawnCount == 0) return;
+  if (!result.polygons() || picture.drawnCount == 0) return;
   std::string head = "<g stroke=\"";
   appendHex(head, SEPARATOR_COLOUR);
   head += "\" stroke-width=\"";

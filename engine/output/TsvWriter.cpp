@@ -2,20 +2,29 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "engine/text/NumberFormat.h"
 #include "engine/io/OrderedChunks.h"
 #include "engine/io/OutputBuffer.h"
 #include "engine/text/TextEscape.h"
+#include "engine/tree/LayoutFields.h"
 #include "engine/tree/SectorGeometry.h"
 #include "engine/tree/TreeOrder.h"
-#include "plugin/ViewPropertyNames.h"
 
 namespace petalon {
 
 namespace {
 
-const char* const VECTOR_COLUMNS[] = {view::polygonCoords, view::labelPaths, view::labelPathsSize};
+// The layout's list fields, each a column of its property's name.
+std::vector<const char*> vectorColumns() {
+  std::vector<const char*> columns;
+  forEachLayoutField([&]<LayoutField F>() {
+    if constexpr (LayoutFieldInfo<F>::vector) columns.push_back(LayoutFieldInfo<F>::name);
+  });
+  return columns;
+}
+
 // Beside the polygon, as d3 users draw a sector.
 const char* const GEOMETRY_COLUMNS[] = {"startAngle", "endAngle", "innerRadius", "outerRadius"};
 
@@ -32,8 +41,9 @@ void writeTsv(std::ostream& out, const InputTree& tree, unsigned threads) {
   const TreeOrder parents(graph);
   const LayoutGeometry geometry =
       layoutGeometry(parents, tree.weights, tree.equalThickness ? RingRule::EqualThickness : RingRule::EqualArea);
-  const vlm::PropertyInterface* vectors[3];
-  for (int i = 0; i < 3; ++i) vectors[i] = graph.lookupProperty(VECTOR_COLUMNS[i]);
+  const std::vector<const char*> columns = vectorColumns();
+  std::vector<const vlm::PropertyInterface*> vectors;
+  for (const char* column : columns) vectors.push_back(graph.lookupProperty(column));
 
   // The weight column keeps the weight key, so the table reads back as an id/parent input;
   // a key that would clash with another column is called "weight" instead.
@@ -42,7 +52,7 @@ void writeTsv(std::ostream& out, const InputTree& tree, unsigned threads) {
     if (weightColumn == other) weightColumn = "weight";
   for (const char* other : GEOMETRY_COLUMNS)
     if (weightColumn == other) weightColumn = "weight";
-  for (const char* other : VECTOR_COLUMNS)
+  for (const char* other : columns)
     if (weightColumn == other) weightColumn = "weight";
 
   OutputBuffer ob(out);
@@ -52,7 +62,7 @@ void writeTsv(std::ostream& out, const InputTree& tree, unsigned threads) {
     row += '\t';
     row += column;
   }
-  for (const char* column : VECTOR_COLUMNS) {
+  for (const char* column : columns) {
     row += '\t';
     row += column;
   }

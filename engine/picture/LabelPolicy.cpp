@@ -69,8 +69,7 @@ Rgb textColourOn(Rgb fill) {
   };
   const double y = 0.2126 * linear(fill.r) + 0.7152 * linear(fill.g) + 0.0722 * linear(fill.b);
   // Where white contrasts more than the dark text does.
-  const double dark = 0.0137; // relative luminance of DARK_TEXT
-  return (1.05) / (y + 0.05) > (y + 0.05) / (dark + 0.05) ? LIGHT_TEXT : DARK_TEXT;
+  return (1.05) / (y + 0.05) > (y + 0.05) / (DARK_TEXT_LUMINANCE + 0.05) ? LIGHT_TEXT : DARK_TEXT;
 }
 
 double textAdvance(std::string_view utf8) {

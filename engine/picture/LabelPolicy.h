@@ -50,6 +50,7 @@ inline constexpr std::string_view ELLIPSIS = "\u2026";
 
 inline constexpr Rgb DARK_TEXT{0x1f, 0x1f, 0x1f};
 inline constexpr Rgb LIGHT_TEXT{0xff, 0xff, 0xff};
+inline constexpr double DARK_TEXT_LUMINANCE = 0.0137; // DARK_TEXT's relative luminance
 
 // Inner and outer radius of one depth's ring, layout units.
 struct RingRadii {

@@ -14,10 +14,6 @@ namespace {
 
 constexpr double TWO_PI = 2 * std::numbers::pi;
 constexpr double MARGIN_SHARE = 0.03;  // of the rings' radius, round them
-constexpr double SEPARATOR_SHARE = 1.0 / 800; // of the picture's side: 1 px at 800 px
-// A sector narrower (or thinner) than this many separator widths gets none: half a separator
-// on each side would take more than a small share of it.
-constexpr double SEPARATED_MIN_WIDTHS = 5;
 constexpr double TITLE_FONT_SHARE = 0.03;
 constexpr double CAPTION_FONT_SHARE = 0.0155;
 constexpr double LEGEND_FONT_SHARE = 0.015;
@@ -26,7 +22,7 @@ constexpr int PLAN_ROUNDS = 3;
 
 const std::vector<vlm::Coord>& polygonOf(const LayoutResult& result, std::uint32_t id) {
   static const std::vector<vlm::Coord> NO_POINTS;
-  return result.polygons ? result.polygons->getNodeValue(vlm::node(id)) : NO_POINTS;
+  return result.polygons() ? result.polygons()->getNodeValue(vlm::node(id)) : NO_POINTS;
 }
 
 bool finitePoints(const std::vector<vlm::Coord>& points) {
@@ -148,7 +144,7 @@ double shownWeight(const InputTree& tree, std::uint32_t id) {
   return tree.weights ? tree.weights->getNodeValue(vlm::node(id)) : 1.0;
 }
 
-double shareAngle(double share) { return -std::numbers::pi / 2 + share * TWO_PI; }
+double shareAngle(double share) { return layout::ROOT_START_ANGLE + share * TWO_PI; }
 
 Picture planPicture(const InputTree& tree, const TreeOrder& index, const PictureOptions& options) {
   Picture p;

@@ -12,7 +12,7 @@
 // Angles are radians as the layout uses them: -pi/2 is straight up.
 //
 // Sector outlines are not copied: a back end draws node `id` with the layout's own polygon
-// (LayoutResult::polygons), or from `rings[depth]` and the sector's angles (sectorShares). Nor
+// (LayoutResult::polygons()), or from `rings[depth]` and the sector's angles (sectorShares). Nor
 // are the shares kept: no back end draws from them, and at 16 bytes a node they would stay
 // alive while the picture is written.
 
@@ -28,6 +28,9 @@
 
 namespace petalon {
 
+// No label is set smaller unless asked.
+inline constexpr double DEFAULT_MIN_FONT_PX = 8;
+
 struct PictureOptions {
   int maxDepth = -1;     // deepest level drawn; -1 draws all
   // < 0: leave out sectors whose outer arc, or whose ring, is under MIN_ARC_PX; else radians
@@ -35,7 +38,7 @@ struct PictureOptions {
   bool labels = true;
   std::string title;
   double sizePx = 800;   // width and height of the picture
-  double minFontPx = 8;  // no label is set smaller
+  double minFontPx = DEFAULT_MIN_FONT_PX; // no label is set smaller
   std::string colorBy = "branch"; // "branch", "depth" or the name of a field of the input
   unsigned threads = 1;  // for formatting the sectors, where the writer can (SVG)
 };
@@ -44,6 +47,11 @@ struct PictureOptions {
 // left out, with everything below it. So is a ring thinner than this (in very deep trees) at
 // the scale where it would be the outermost one, with every ring outside it.
 inline constexpr double MIN_ARC_PX = 0.25;
+// The separator round a sector, as a share of the picture's side: 1 px at 800 px.
+inline constexpr double SEPARATOR_SHARE = 1.0 / 800;
+// A sector narrower (or thinner) than this many separator widths gets none: half a separator
+// on each side would take more than a small share of it.
+inline constexpr double SEPARATED_MIN_WIDTHS = 5;
 
 // How a node takes part in the picture.
 enum class SectorState : std::uint8_t {

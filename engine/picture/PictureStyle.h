@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "engine/picture/LabelPolicy.h"
@@ -18,5 +19,8 @@ inline constexpr Rgb CAPTION_TEXT{0x59, 0x59, 0x59}; // what was left out
 inline constexpr int BOLD_WEIGHT = 600;
 // The faces in order of preference, the first the one whose widths the label policy uses.
 inline constexpr std::string_view FONT_FAMILIES[] = {"DejaVu Sans", "Verdana", "Arial", "sans-serif"};
+// Tooltips of very deep sectors show the end of the path only, this many bytes at most: full
+// paths would make a file grow with the square of the depth.
+inline constexpr std::size_t MAX_TOOLTIP_PATH = 320;
 
 } // namespace petalon

@@ -14,12 +14,8 @@ namespace petalon {
 
 namespace {
 
-constexpr double GOLDEN_ANGLE = 137.50776405003785;
-constexpr std::size_t SCALE_STEPS = 256;
-constexpr std::size_t LEGEND_STOPS = 8;
-
-Rgb noValueFill() { return SectorPalette::fromLch(93.0, 0.0, 0.0); }
-Rgb otherValuesFill() { return SectorPalette::fromLch(78.0, 0.0, 0.0); }
+Rgb noValueFill() { return SectorPalette::fromLch(NO_VALUE_LIGHTNESS, 0.0, 0.0); }
+Rgb otherValuesFill() { return SectorPalette::fromLch(OTHER_VALUES_LIGHTNESS, 0.0, 0.0); }
 
 // From light yellow-green for the smallest value to deep blue for the largest: lightness
 // falls steadily, so the order reads without the legend and survives grey-scale printing.

@@ -31,6 +31,14 @@ struct SectorColouring {
 };
 
 inline constexpr std::size_t MAX_CATEGORIES = 12;
+// Colours by depth turn by this many degrees a ring.
+inline constexpr double GOLDEN_ANGLE = 137.50776405003785;
+// A numeric field's scale: this many colours from the smallest value to the largest, and this
+// many stops of them in the legend.
+inline constexpr std::size_t SCALE_STEPS = 256;
+inline constexpr std::size_t LEGEND_STOPS = 8;
+// The light greys (CIE L*) of nodes without a value and of the values beyond the categories.
+inline constexpr double NO_VALUE_LIGHTNESS = 93, OTHER_VALUES_LIGHTNESS = 78;
 
 // The colour rule, without drawing anything (the HTML explorer paints with the same fills):
 // "branch" gives every first-level branch its hue (SectorPalette), "depth" every ring its own;

@@ -9,8 +9,7 @@ namespace petalon {
 namespace {
 
 constexpr double PI = std::numbers::pi;
-// The first branch (starting at the top, going clockwise) gets this hue; the rest follow round.
-constexpr double FIRST_HUE = 250.0;
+using namespace palette;
 
 double labInverse(double t) {
   constexpr double d = 6.0 / 29.0;
@@ -47,13 +46,13 @@ Rgb SectorPalette::fromLch(double lightness, double chroma, double hueDegrees) {
 SectorPalette::SectorPalette() : table(std::size_t(LEVELS) * 360) {
   for (unsigned level = 0; level < LEVELS; ++level) {
     // Level 0 is depth 1, the first ring round the root.
-    const double lightness = std::min(60.0 + 5.0 * level, 88.0);
-    const double chroma = std::max(44.0 - 3.5 * level, 18.0);
+    const double lightness = std::min(LIGHTNESS_FIRST + LIGHTNESS_STEP * level, LIGHTNESS_MOST);
+    const double chroma = std::max(CHROMA_FIRST + CHROMA_STEP * level, CHROMA_LEAST);
     for (int hue = 0; hue < 360; ++hue) {
-      // Yellows and olives look muddy at the lightness that suits blues and reds: lift them.
-      const double off = (hue - 95.0) / 40.0;
+      const double off = (hue - YELLOW_HUE) / YELLOW_WIDTH;
       const double lift = std::exp(-off * off);
-      table[level * 360 + hue] = fromLch(std::min(lightness + 16.0 * lift, 92.0), chroma + 8.0 * lift, hue);
+      table[level * 360 + hue] =
+          fromLch(std::min(lightness + YELLOW_LIGHTNESS * lift, YELLOW_LIGHTNESS_MOST), chroma + YELLOW_CHROMA * lift, hue);
     }
   }
 }
@@ -73,7 +72,7 @@ Rgb SectorPalette::sectorFill(unsigned depth, std::size_t branch, std::size_t br
 }
 
 Rgb SectorPalette::rootFill() {
-  static const Rgb root = fromLch(90.0, 0.0, 0.0);
+  static const Rgb root = fromLch(ROOT_LIGHTNESS, 0.0, 0.0);
   return root;
 }
 
@@ -84,7 +83,7 @@ double SectorPalette::branchHue(std::size_t index, std::size_t count) {
 
 double SectorPalette::hueSpread(std::size_t count) {
   if (count == 0) return 0;
-  return std::min(24.0, 0.3 * 360.0 / static_cast<double>(count));
+  return std::min(MAX_HUE_SPREAD, HUE_SPREAD_SHARE * 360.0 / static_cast<double>(count));
 }
 
 } // namespace petalon

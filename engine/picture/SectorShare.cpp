@@ -2,13 +2,14 @@
 
 #include <numbers>
 
+#include "engine/tree/LayoutFields.h"
 #include "engine/tree/SectorGeometry.h"
 
 namespace petalon {
 
 namespace {
 
-constexpr double ROOT_START = -std::numbers::pi / 2;
+constexpr double ROOT_START = layout::ROOT_START_ANGLE;
 constexpr double TURN = 2 * std::numbers::pi;
 
 } // namespace

@@ -4,12 +4,7 @@
 #include "engine/tree/UnkeptProperty.h"
 #include "engine/io/InputError.h"
 #include "engine/text/QuotedText.h"
-#include "host/CoordVectorProperty.h"
-#include "host/DoubleVectorProperty.h"
-#include "host/IntegerProperty.h"
-#include "host/LayoutProperty.h"
-#include "host/SizeProperty.h"
-#include "plugin/ViewPropertyNames.h"
+#include "engine/tree/LayoutFields.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,11 +56,10 @@ void runLayout(InputTree& tree, bool equalThickness, const std::string& modulePa
   if (kept == LayoutKept::Polygons) {
     vlm::Graph& graph = *tree.graph;
     // A name already taken keeps its property, which keeps what is written to it.
-    registerOwnProperty<UnkeptProperty<vlm::CoordVectorProperty>>(graph, view::labelPaths);
-    registerOwnProperty<UnkeptProperty<vlm::DoubleVectorProperty>>(graph, view::labelPathsSize);
-    registerOwnProperty<UnkeptProperty<vlm::LayoutProperty>>(graph, view::layout);
-    registerOwnProperty<UnkeptProperty<vlm::SizeProperty>>(graph, view::size);
-    registerOwnProperty<UnkeptProperty<vlm::IntegerProperty>>(graph, view::shape);
+    forEachLayoutField([&]<LayoutField F>() {
+      if constexpr (!LayoutFieldInfo<F>::drawn)
+        registerOwnProperty<UnkeptProperty<LayoutFieldProperty<F>>>(graph, LayoutFieldInfo<F>::name);
+    });
   }
 
   vlm::DataSet parameters;

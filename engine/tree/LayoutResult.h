@@ -1,36 +1,38 @@
 #pragma once
 
-#include "host/CoordVectorProperty.h"
-#include "host/DoubleVectorProperty.h"
+#include "engine/tree/LayoutFields.h"
 #include "host/Graph.h"
-#include "host/IntegerProperty.h"
-#include "host/LayoutProperty.h"
-#include "host/SizeProperty.h"
-#include "plugin/ViewPropertyNames.h"
 
 namespace petalon {
 
 // The properties a layout run leaves on the graph, each null when absent or of another type.
-struct LayoutResult {
-  explicit LayoutResult(const vlm::Graph& g)
-      : polygons(find<vlm::CoordVectorProperty>(g, view::polygonCoords)),
-        labelPaths(find<vlm::CoordVectorProperty>(g, view::labelPaths)),
-        labelSizes(find<vlm::DoubleVectorProperty>(g, view::labelPathsSize)),
-        layout(find<vlm::LayoutProperty>(g, view::layout)), size(find<vlm::SizeProperty>(g, view::size)),
-        shape(find<vlm::IntegerProperty>(g, view::shape)) {}
+class LayoutResult {
+public:
+  explicit LayoutResult(const vlm::Graph& g) {
+    forEachLayoutField([&]<LayoutField F>() {
+      fieldOf<F>(properties) = dynamic_cast<const LayoutFieldProperty<F>*>(g.lookupProperty(LayoutFieldInfo<F>::name));
+    });
+  }
 
-  const vlm::CoordVectorProperty* polygons;
-  const vlm::CoordVectorProperty* labelPaths;
-  const vlm::DoubleVectorProperty* labelSizes;
-  const vlm::LayoutProperty* layout;
-  const vlm::SizeProperty* size;
-  const vlm::IntegerProperty* shape;
+  template <LayoutField F>
+  const LayoutFieldProperty<F>* get() const {
+    return fieldOf<F>(properties);
+  }
+  const vlm::CoordVectorProperty* polygons() const { return get<LayoutField::Polygon>(); }
+
+  // A node's values; an absent list reads as empty, an absent scalar as none.
+  LayoutValues values(vlm::node n) const {
+    LayoutValues v;
+    forEachLayoutField([&]<LayoutField F>() {
+      if (const auto* property = get<F>()) v.get<F>() = property->getNodeValue(n);
+    });
+    return v;
+  }
 
 private:
-  template <typename T>
-  static const T* find(const vlm::Graph& g, const char* name) {
-    return dynamic_cast<const T*>(g.lookupProperty(name));
-  }
+  template <LayoutField F>
+  using Found = const LayoutFieldProperty<F>*;
+  PerLayoutField<Found> properties;
 };
 
 } // namespace petalon

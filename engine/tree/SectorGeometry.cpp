@@ -5,17 +5,17 @@
 #include <limits>
 #include <numbers>
 
+#include "plugin/LayoutConstants.h"
+
 namespace petalon {
 
 namespace {
 
-// The layout's numbers (plugin/petalon.cpp): where the root's ring and sector are, how thick
-// rings are and the gap between them.
-constexpr double ROOT_START = -std::numbers::pi / 2;
-constexpr double ROOT_END = 3 * std::numbers::pi / 2;
-constexpr double ROOT_INNER = 5.0;
-constexpr double THICKNESS = 10.0;
-constexpr double GAP = 1.0;
+constexpr double ROOT_START = layout::ROOT_START_ANGLE;
+constexpr double ROOT_END = layout::ROOT_END_ANGLE;
+constexpr double ROOT_INNER = layout::ROOT_INNER_RADIUS;
+constexpr double THICKNESS = layout::RING_THICKNESS;
+constexpr double GAP = layout::RING_GAP;
 
 double circleArea(double radius) { return std::numbers::pi * radius * radius; }
 

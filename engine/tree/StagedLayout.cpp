@@ -5,25 +5,21 @@
 #include <string>
 
 #include "engine/tree/OwnProperty.h"
-#include "host/CoordVectorProperty.h"
-#include "host/DoubleVectorProperty.h"
-#include "host/IntegerProperty.h"
-#include "host/LayoutProperty.h"
-#include "host/SizeProperty.h"
-#include "plugin/ViewPropertyNames.h"
 
 namespace petalon {
 
 namespace {
 
-using Field = StagedLayout::Field;
+using Field = LayoutField;
 constexpr std::size_t RESTING_CHUNKS = 32;
-constexpr unsigned ALL_FIELDS = (1u << 6) - 1;
+constexpr unsigned ALL_FIELDS = (1u << LAYOUT_FIELD_COUNT) - 1;
 constexpr unsigned bit(Field f) { return 1u << static_cast<unsigned>(f); }
 
-// A property of the host's class P whose node writes go to a StagedLayout instead of P's storage.
-template <typename P, Field F>
-class StagedProperty final : public P {
+// A property of the field's class whose node writes go to a StagedLayout instead of its storage.
+template <Field F>
+class StagedProperty final : public LayoutFieldProperty<F> {
+  using P = LayoutFieldProperty<F>;
+
 public:
   StagedProperty(vlm::Graph* graph, const std::string& name, StagedLayout* staged) : P(graph, name), staged(staged) {}
   void setNodeValue(const vlm::node n, const typename P::NodeValue& v) override {
@@ -41,36 +37,22 @@ private:
   StagedLayout* staged;
 };
 
-using StagedPolygons = StagedProperty<vlm::CoordVectorProperty, Field::Polygon>;
-using StagedLabelPaths = StagedProperty<vlm::CoordVectorProperty, Field::LabelPath>;
-using StagedLabelSizes = StagedProperty<vlm::DoubleVectorProperty, Field::LabelSizes>;
-using StagedPositions = StagedProperty<vlm::LayoutProperty, Field::Position>;
-using StagedSizes = StagedProperty<vlm::SizeProperty, Field::Size>;
-using StagedShapes = StagedProperty<vlm::IntegerProperty, Field::Shape>;
-
-template <typename P>
-P* registered(vlm::Graph& graph, const char* name, StagedLayout* staged) {
-  if (P* property = registerOwnProperty<P>(graph, name, staged)) return property;
-  throw std::logic_error(std::string("the property ") + name + " is taken: the layout cannot be staged");
-}
+template <Field F>
+using StagedPointer = StagedProperty<F>*;
 
 } // namespace
 
 struct StagedLayout::Properties {
-  StagedPolygons* polygons = nullptr;
-  StagedLabelPaths* labelPaths = nullptr;
-  StagedLabelSizes* labelSizes = nullptr;
-  StagedPositions* positions = nullptr;
-  StagedSizes* sizes = nullptr;
-  StagedShapes* shapes = nullptr;
+  PerLayoutField<StagedPointer> registered{};
+  template <Field F>
+  StagedProperty<F>* get() const {
+    return fieldOf<F>(registered);
+  }
   // The graph keeps them: a write after this is a fault, not a write to freed memory.
   void detach() const {
-    if (polygons) polygons->detach();
-    if (labelPaths) labelPaths->detach();
-    if (labelSizes) labelSizes->detach();
-    if (positions) positions->detach();
-    if (sizes) sizes->detach();
-    if (shapes) shapes->detach();
+    forEachLayoutField([&]<Field F>() {
+      if (get<F>()) get<F>()->detach();
+    });
   }
 };
 
@@ -97,12 +79,11 @@ StagedLayout::StagedLayout(vlm::Graph& graph, std::size_t chunkNodes, Ready read
   if (!std::has_single_bit(chunkNodes)) throw std::invalid_argument("chunks of staged nodes must be a power of two long");
   Properties& p = *properties;
   try {
-    p.polygons = registered<StagedPolygons>(graph, view::polygonCoords, this);
-    p.labelPaths = registered<StagedLabelPaths>(graph, view::labelPaths, this);
-    p.labelSizes = registered<StagedLabelSizes>(graph, view::labelPathsSize, this);
-    p.positions = registered<StagedPositions>(graph, view::layout, this);
-    p.sizes = registered<StagedSizes>(graph, view::size, this);
-    p.shapes = registered<StagedShapes>(graph, view::shape, this);
+    forEachLayoutField([&]<Field F>() {
+      const char* name = LayoutFieldInfo<F>::name;
+      fieldOf<F>(p.registered) = registerOwnProperty<StagedProperty<F>>(graph, name, this);
+      if (!p.get<F>()) throw std::logic_error(std::string("the property ") + name + " is taken: the layout cannot be staged");
+    });
   } catch (...) {
     p.detach();
     throw;
@@ -139,8 +120,8 @@ StagedLayout::Chunk& StagedLayout::startChunk(std::size_t number) {
   return *chunks[number];
 }
 
-template <Field F, typename Value>
-void StagedLayout::stage(vlm::node n, const Value& value) {
+template <Field F>
+void StagedLayout::stage(vlm::node n, const typename LayoutFieldProperty<F>::NodeValue& value) {
   if (n.id >= nodeCount) throw std::logic_error("the layout wrote a node the graph does not have");
   const std::size_t number = n.id >> chunkShift;
   if (complete[number]) throw std::logic_error("the layout wrote node " + std::to_string(n.id) + " again after its output was made");
@@ -169,16 +150,18 @@ void StagedLayout::chunkComplete(std::size_t number) {
   if (readyChunks != before) ready(std::min(readyChunks * chunkNodes, nodeCount));
 }
 
-StagedLayout::NodeValues StagedLayout::values(std::uint32_t id) const {
+LayoutValues StagedLayout::values(std::uint32_t id) const {
   const Chunk& chunk = *chunks[id >> chunkShift];
   const Chunk::Entry& e = chunk.entries[id & (chunkNodes - 1)];
   const vlm::Coord* points = chunk.points.data();
-  return {{points + e.polygonBegin, points + e.polygonEnd},
-          {points + e.labelBegin, points + e.labelEnd},
-          {chunk.numbers.data() + e.sizesBegin, chunk.numbers.data() + e.sizesEnd},
-          e.position,
-          e.size,
-          e.shape};
+  LayoutValues v;
+  v.get<Field::Polygon>() = {points + e.polygonBegin, points + e.polygonEnd};
+  v.get<Field::LabelPath>() = {points + e.labelBegin, points + e.labelEnd};
+  v.get<Field::LabelSizes>() = {chunk.numbers.data() + e.sizesBegin, chunk.numbers.data() + e.sizesEnd};
+  v.get<Field::Position>() = e.position;
+  v.get<Field::Size>() = e.size;
+  v.get<Field::Shape>() = e.shape;
+  return v;
 }
 
 void StagedLayout::release(std::size_t chunk) {
@@ -188,12 +171,9 @@ void StagedLayout::release(std::size_t chunk) {
 
 void StagedLayout::stageDefaults(std::uint32_t id, unsigned written) {
   const vlm::node n(id);
-  if (!(written & bit(Field::Polygon))) stage<Field::Polygon>(n, properties->polygons->getNodeDefaultValue());
-  if (!(written & bit(Field::LabelPath))) stage<Field::LabelPath>(n, properties->labelPaths->getNodeDefaultValue());
-  if (!(written & bit(Field::LabelSizes))) stage<Field::LabelSizes>(n, properties->labelSizes->getNodeDefaultValue());
-  if (!(written & bit(Field::Position))) stage<Field::Position>(n, properties->positions->getNodeDefaultValue());
-  if (!(written & bit(Field::Size))) stage<Field::Size>(n, properties->sizes->getNodeDefaultValue());
-  if (!(written & bit(Field::Shape))) stage<Field::Shape>(n, properties->shapes->getNodeDefaultValue());
+  forEachLayoutField([&]<Field F>() {
+    if (!(written & bit(F))) stage<F>(n, properties->get<F>()->getNodeDefaultValue());
+  });
 }
 
 void StagedLayout::completeAll() {

@@ -9,8 +9,8 @@
 #include <span>
 #include <vector>
 
+#include "engine/tree/LayoutFields.h"
 #include "host/Graph.h"
-#include "properties/PropertyTypes.h"
 
 namespace petalon {
 
@@ -39,26 +39,18 @@ public:
 
   static bool idsInOrder(const vlm::Graph& graph);
 
-  // One node's values, valid until its chunk is released.
-  struct NodeValues {
-    std::span<const vlm::Coord> polygon, labelPath;
-    std::span<const double> labelSizes;
-    vlm::Coord position;
-    vlm::Size size;
-    int shape;
-  };
-  // From any thread, for a node of a complete chunk that is not released.
-  NodeValues values(std::uint32_t id) const;
+  // From any thread, for a node of a complete chunk that is not released: its values, valid
+  // until the chunk is released (every scalar present).
+  LayoutValues values(std::uint32_t id) const;
   // From any thread, once the chunk's values are read: its room is reused.
   void release(std::size_t chunk);
 
   // After the layout: every chunk complete, and all nodes ready.
   void completeAll();
 
-  enum class Field : unsigned { Polygon, LabelPath, LabelSizes, Position, Size, Shape };
   // What the properties call for each write, on the layout's thread.
-  template <Field F, typename Value>
-  void stage(vlm::node n, const Value& value);
+  template <LayoutField F>
+  void stage(vlm::node n, const typename LayoutFieldProperty<F>::NodeValue& value);
 
 private:
   struct Chunk;

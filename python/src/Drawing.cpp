@@ -138,8 +138,8 @@ std::vector<std::vector<double>> Drawing::polygons() const {
   out.reserve(tree.graph->numberOfNodes());
   for (const vlm::node node : tree.graph->nodes()) {
     std::vector<double>& xy = out.emplace_back();
-    if (!result.polygons) continue;
-    for (const vlm::Coord& p : result.polygons->getNodeValue(node)) {
+    if (!result.polygons()) continue;
+    for (const vlm::Coord& p : result.polygons()->getNodeValue(node)) {
       xy.push_back(p[0]);
       xy.push_back(p[1]);
     }

@@ -45,14 +45,15 @@ TEST(StagedLayout, NodesAreReadyOnceEveryChunkUpToThemHasAllSixValues) {
   // Once its chunk is complete, a node written again is a fault, not a silent loss.
   EXPECT_THROW(writeNode(graph, 5), std::logic_error);
 
-  const StagedLayout::NodeValues v = staged.values(1500);
-  ASSERT_EQ(v.polygon.size(), 2u);
-  EXPECT_EQ(v.polygon[1], vlm::Coord(1500, 2, 0));
-  ASSERT_EQ(v.labelPath.size(), 1u);
-  EXPECT_EQ(v.labelSizes.size(), 2u);
-  EXPECT_EQ(v.position, vlm::Coord(1500, 4, 0));
-  EXPECT_EQ(v.size, vlm::Size(1500, 5, 1));
-  EXPECT_EQ(staged.values(5).shape, 7);
+  using F = LayoutField;
+  const LayoutValues v = staged.values(1500);
+  ASSERT_EQ(v.get<F::Polygon>().size(), 2u);
+  EXPECT_EQ(v.get<F::Polygon>()[1], vlm::Coord(1500, 2, 0));
+  ASSERT_EQ(v.get<F::LabelPath>().size(), 1u);
+  EXPECT_EQ(v.get<F::LabelSizes>().size(), 2u);
+  EXPECT_EQ(v.get<F::Position>(), vlm::Coord(1500, 4, 0));
+  EXPECT_EQ(v.get<F::Size>(), vlm::Size(1500, 5, 1));
+  EXPECT_EQ(staged.values(5).get<F::Shape>(), 7);
   staged.release(0);
   staged.release(1);
 
@@ -62,13 +63,13 @@ TEST(StagedLayout, NodesAreReadyOnceEveryChunkUpToThemHasAllSixValues) {
   EXPECT_EQ(ready, (std::vector<std::size_t>{2048, 2500}));
   const vlm::IntegerProperty plainShape(&graph);
   const vlm::SizeProperty plainSize(&graph);
-  const StagedLayout::NodeValues unreached = staged.values(2499), partly = staged.values(2100);
-  EXPECT_TRUE(unreached.polygon.empty());
-  EXPECT_TRUE(unreached.labelSizes.empty());
-  EXPECT_EQ(unreached.size, plainSize.getNodeDefaultValue());
-  EXPECT_EQ(unreached.shape, plainShape.getNodeDefaultValue());
-  EXPECT_EQ(partly.polygon.size(), 2u);
-  EXPECT_EQ(partly.shape, plainShape.getNodeDefaultValue());
+  const LayoutValues unreached = staged.values(2499), partly = staged.values(2100);
+  EXPECT_TRUE(unreached.get<F::Polygon>().empty());
+  EXPECT_TRUE(unreached.get<F::LabelSizes>().empty());
+  EXPECT_EQ(unreached.get<F::Size>(), plainSize.getNodeDefaultValue());
+  EXPECT_EQ(unreached.get<F::Shape>(), plainShape.getNodeDefaultValue());
+  EXPECT_EQ(partly.get<F::Polygon>().size(), 2u);
+  EXPECT_EQ(partly.get<F::Shape>(), plainShape.getNodeDefaultValue());
 }
 
 } // namespace

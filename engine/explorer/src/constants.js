@@ -1,45 +1,54 @@
-// The facts the explorer shares with the command's C++ code: the layout's rings and floor, the
-// pictures' label policy, separators, culling and colours. Every other module reads them from
-// here, so that this one module can be generated from the C++ sources.
+// The facts the explorer shares with the command's C++ code, written from the C++ constants by
+// the build (scripts/explorer_constants.cpp): do not edit. Every other module reads them from
+// here; the explorer_constants test fails when this file and its C++ sources disagree.
 
-// The layout's angles: the root runs from straight up round to straight up again.
+// The layout (plugin/LayoutConstants.h): the root's sector runs from straight up round to straight
+// up again; its ring starts at ROOT_INNER and is ROOT_THICKNESS thick, every ring RING_GAP further
+// out than the previous one ends; leaves weigh at least LEAF_FLOOR.
 export const ROOT_FROM = -1.5707963267948966;
 export const ROOT_TO = 4.71238898038469;
-// The layout's rings: the root's starts at 5 and is 10 thick, every ring 1 further out than
-// the previous one ends.
 export const ROOT_INNER = 5;
 export const ROOT_THICKNESS = 10;
 export const RING_GAP = 1;
-// The layout raises every leaf to at least this weight.
-export const LEAF_FLOOR = 0.00001;
+export const LEAF_FLOOR = 1e-05;
 
-// A sector whose outer arc is shorter than this (output pixels) is not drawn, nor anything below it.
+// What pictures draw (engine/picture/Picture.h): a sector whose outer arc is shorter than
+// MIN_ARC_PX is left out with everything below it; separators are SEPARATOR_SHARE of the side wide
+// and go only round sectors at least SEPARATED_MIN_WIDTHS of them wide.
 export const MIN_ARC_PX = 0.25;
+export const SEPARATOR_SHARE = 0.00125;
+export const SEPARATED_MIN_WIDTHS = 5;
+export const DEFAULT_MIN_FONT = 8;
 
-// The pictures' label policy (LabelPolicy.h), in pixels of the canvas.
+// The label policy (engine/picture/LabelPolicy.h), in pixels of the canvas.
 export const ARC_FILL = 0.9;
 export const ARC_FONT_SHARE = 0.4;
 export const MAX_ARC_ROOM = 3.1;
 export const RADIAL_FILL = 0.9;
 export const RADIAL_FONT_SHARE = 0.8;
-export const MAX_FONT_SHARE = 1 / 36;
-export const DEFAULT_MIN_FONT = 8;
-export const ELLIPSIS = "\u2026";
-// The pictures' separators: 1 px per 800 px of side, only round sectors at least five
-// separators wide, so that none is hidden by its neighbours'.
-export const SEPARATOR_SHARE = 1 / 800;
-export const SEPARATED_MIN_WIDTHS = 5;
-// A tooltip's path is cut to its last characters beyond this length.
-export const MAX_TOOLTIP_PATH = 320;
-export const FONT_FAMILY = "Helvetica, Arial, sans-serif";
-// Label colours: dark text, or white where it contrasts more.
+export const CENTRE_FILL = 0.9;
+export const CENTRE_FONT_SHARE = 0.3;
+export const MAX_FONT_SHARE = 0.027777777777777776;
+export const MIN_SHOWN_CHARS = 3;
+export const ELLIPSIS = "…";
 export const DARK_TEXT = "#1f1f1f";
-export const LIGHT_TEXT = "#ffffff";
+export const LIGHT_TEXT = "#ffffff"; // where it contrasts more than DARK_TEXT
 export const DARK_TEXT_LUMINANCE = 0.0137;
 
-// The fills (SectorPalette, SectorColours): CIE LCh colours. The first branch (from the top,
-// clockwise) has FIRST_HUE, the others follow round the circle; each level outward is lighter
-// and softer, yellows lifted.
+// The pictures' style (engine/picture/PictureStyle.h): a tooltip's path is cut to its end beyond
+// MAX_TOOLTIP_PATH.
+export const BACKGROUND = "#ffffff";
+export const SEPARATOR_COLOUR = "#ffffff";
+export const TOTAL_TEXT = "#444444";
+export const CAPTION_TEXT = "#595959";
+export const BOLD_WEIGHT = 600;
+export const FONT_FAMILIES = ["DejaVu Sans", "Verdana", "Arial", "sans-serif"];
+export const FONT_FAMILY = "DejaVu Sans, Verdana, Arial, sans-serif";
+export const MAX_TOOLTIP_PATH = 320;
+
+// The fills (engine/picture/SectorPalette.h, SectorColours.h): CIE LCh colours. The first branch
+// (from the top, clockwise) has FIRST_HUE, the others follow round the circle; each level outward
+// is lighter and softer, yellows lifted.
 export const FIRST_HUE = 250;
 export const PALETTE_LEVELS = 8;
 export const LEVEL_LIGHTNESS = [60, 5, 88]; // first level, step, most

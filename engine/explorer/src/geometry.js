@@ -1,7 +1,7 @@
 // The explorer's arithmetic, free of the page: ring radii as the layout computes them, the
 // zoom's mapping of angles and rings, the hit test's search, the label policy and the number
 // formats. Node's test runner loads it as it is.
-import { ROOT_INNER, ROOT_THICKNESS, RING_GAP, MIN_ARC_PX, ELLIPSIS, DARK_TEXT, LIGHT_TEXT, DARK_TEXT_LUMINANCE } from "./constants.js";
+import { ROOT_INNER, ROOT_THICKNESS, RING_GAP, MIN_ARC_PX, ELLIPSIS, MIN_SHOWN_CHARS, CENTRE_FILL, CENTRE_FONT_SHARE, DARK_TEXT, LIGHT_TEXT, DARK_TEXT_LUMINANCE } from "./constants.js";
 
 const PI = Math.PI;
 export const TWO_PI = 2 * Math.PI;
@@ -160,19 +160,19 @@ export function fitLabel(name, lengthPx, maxFont, minFont, measure) {
     else hi = mid - 1;
   }
   while (lo > 0 && chars[lo - 1] === " ") lo--; // no space before the ellipsis
-  if (lo < 3) return null;
+  if (lo < MIN_SHOWN_CHARS) return null;
   return { text: chars.slice(0, lo).join("") + ELLIPSIS, size: minFont };
 }
 
 // The focus's name and total in the centre, on the disc of radius `radius` px its ring
-// encloses: both lines start at 0.3 of the radius (at most maxFont) and shrink by 4 % until
-// each fits the disc's width (times 0.9) at its farther edge; the name is then fitted like any
-// label, the total (at 0.8 of the name's size) shown whole or not at all. Offsets `y` are
-// from the centre to each line's middle.
+// encloses: both lines start at CENTRE_FONT_SHARE of the radius (at most maxFont) and shrink by
+// 4 % until each fits the disc's width (times CENTRE_FILL) at its farther edge; the name is then
+// fitted like any label, the total (at 0.8 of the name's size) shown whole or not at all.
+// Offsets `y` are from the centre to each line's middle.
 export function fitCentre(name, total, radius, minFont, maxFont, measure) {
   const lines = { name: null, total: null };
   if (!(radius > 0) || (!name && !total)) return lines;
-  const widthAt = (y) => (y >= radius ? 0 : 2 * Math.sqrt(radius * radius - y * y) * 0.9);
+  const widthAt = (y) => (y >= radius ? 0 : 2 * Math.sqrt(radius * radius - y * y) * CENTRE_FILL);
   const both = Boolean(name) && Boolean(total);
   const nameEdge = both ? 1.1 : 0.5;
   const totalEdge = both ? 0.95 : 0.4;
@@ -182,7 +182,7 @@ export function fitCentre(name, total, radius, minFont, maxFont, measure) {
     const tf = Math.max(minFont, 0.8 * f);
     return nameWidth * f <= widthAt(nameEdge * f) && totalWidth * tf <= widthAt(totalEdge * f);
   };
-  let font = Math.min(maxFont, 0.3 * radius);
+  let font = Math.min(maxFont, CENTRE_FONT_SHARE * radius);
   while (font >= minFont && !fits(font)) font *= 0.96;
   font = Math.max(font, minFont);
   if (name) {

@@ -3,7 +3,7 @@
 //
 // At rest every sector is a vector path; in motion the rings are painted pixel by pixel from
 // a table of rings and angles, so that a frame costs the same whatever the number of sectors.
-import { ARC_FILL, ARC_FONT_SHARE, MAX_ARC_ROOM, RADIAL_FILL, RADIAL_FONT_SHARE, MAX_FONT_SHARE, SEPARATOR_SHARE, SEPARATED_MIN_WIDTHS, FONT_FAMILY, DEFAULT_MIN_FONT } from "./constants.js";
+import { ARC_FILL, ARC_FONT_SHARE, MAX_ARC_ROOM, RADIAL_FILL, RADIAL_FONT_SHARE, MAX_FONT_SHARE, SEPARATOR_SHARE, SEPARATED_MIN_WIDTHS, FONT_FAMILY, DEFAULT_MIN_FONT, BACKGROUND, DARK_TEXT } from "./constants.js";
 import { TWO_PI, START, ringRadii, angleMap, mixMaps, ringsOfView, mixRings, fitScale, legibleLevels, screenSpan, visible, depthAtRadius, layoutAngle, labelAlongArc, fitLabel, fitCentre, radialRotation, arcReversed, graphemes, textColourOn, formatNumber, formatBytes } from "./geometry.js";
 import { nodeOfPath } from "./data.js";
 import { darkFill } from "./colours.js";
@@ -20,7 +20,7 @@ const LABEL_RING_FONTS = 3;
 // The looks of a theme: the background, the text on it (the centre's) and the label colour
 // where no fill is behind it.
 export const THEMES = {
-  light: { background: "#ffffff", text: "#1f1f1f", dark: false },
+  light: { background: BACKGROUND, text: DARK_TEXT, dark: false }, // the pictures'
   dark: { background: "#1b1b1d", text: "#ececec", dark: true },
 };
 
