@@ -138,6 +138,7 @@ def main():
     if args.dask:
         return dask_run(*args.dask)
 
+    args.out = os.path.abspath(args.out)
     os.makedirs(args.out, exist_ok=True)
     pages = []
     print("| rows | nodes | tool | to a written page | with the SVG too | peak memory (the run's part) | page "
