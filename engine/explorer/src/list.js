@@ -42,18 +42,30 @@ export function createList(box, actions) {
 
   function focused(node) {
     if (!tree) return;
+    // The largest MAX_ROWS children by size, equal ones in the picture's order: kept sorted as
+    // they come, so that a folder of a million files costs one pass, not a sort.
+    const before = (a, b) => tree.shown[a] > tree.shown[b] || (tree.shown[a] === tree.shown[b] && a < b);
     const children = [];
-    for (let c = node + 1; c < tree.end[node]; c = tree.end[c]) children.push(c);
-    // By size, the largest first; equal ones in the picture's order.
-    children.sort((a, b) => tree.shown[b] - tree.shown[a] || a - b);
+    let count = 0;
+    for (let c = node + 1; c < tree.end[node]; c = tree.end[c]) {
+      count++;
+      if (children.length === MAX_ROWS && !before(c, children[MAX_ROWS - 1])) continue;
+      let [lo, hi] = [0, children.length];
+      while (lo < hi) {
+        const mid = (lo + hi) >> 1;
+        if (before(c, children[mid])) hi = mid;
+        else lo = mid + 1;
+      }
+      children.splice(lo, 0, c);
+      if (children.length > MAX_ROWS) children.pop();
+    }
     buttons.clear();
     marked = null;
     const name = tree.name(node) || "(unnamed)";
-    const count = children.length;
     summary.textContent = count === 0 ? name + " holds nothing" : name + ": " + (count === 1 ? "1 item" : count.toLocaleString("en-US") + " items") + " by size";
     where.textContent = displayPathOf(tree, node);
     list.setAttribute("aria-label", "Inside " + name + ", by size");
-    const rows = children.slice(0, MAX_ROWS).map((v) => row(v, node));
+    const rows = children.map((v) => row(v, node));
     if (count > MAX_ROWS) {
       const li = document.createElement("li");
       li.className = "more";

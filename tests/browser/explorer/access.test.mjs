@@ -47,6 +47,8 @@ const pages = {};
 before(async () => {
   pages.sample = explorerPage("sample", SAMPLE);
   pages.slashes = explorerPage("slashes", SLASHES);
+  // Leaves in growing order of size: the list's largest come last in the data.
+  pages.star = explorerPage("star", { name: "s", children: Array.from({ length: 500 }, (_, i) => ({ name: "f" + i, size: i + 1 })) });
   pages.deep = explorerPage("filesystem", path.join(import.meta.dirname, "../../../examples/filesystem.json"));
   const args = ["--disable-gpu", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"];
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
@@ -183,6 +185,15 @@ test("the list: the focus's children by size, each button zooms and selects as t
   await page.keyboard.press("ArrowRight");
   assert.equal(await page.locator(".list button[aria-current] .name").textContent(), "y.ogg");
   await close();
+  // Many children: the largest 200, then how many more.
+  const star = await open(pages.star);
+  const rows = await star.page.locator(".list li").allTextContents();
+  assert.equal(rows.length, 201);
+  assert.match(rows[0], /^f499/);
+  assert.match(rows[199], /^f300/);
+  assert.equal(rows[200], "and 300 smaller items");
+  assert.equal(await star.page.locator(".list summary").textContent(), "s: 500 items by size");
+  await star.close();
 });
 
 // Every text the canvas draws, from the page's first script on.
