@@ -1,12 +1,13 @@
 // The element's controls above the picture: the breadcrumb (the way down, each part a way back
-// up) and the search (matching names stay bright, the rest fades; Enter zooms to each match
-// in turn).
+// up) and the search (matching names stay bright, the rest fades; Enter goes to each match in
+// turn, selected in its parent's view, and Shift+Enter back).
 import { ELLIPSIS } from "./constants.js";
 
 const MAX_CRUMBS = 12;
 
 // parts: the element's header, crumbs (its <ol>), search and matches; viewOf() the current view.
-export function createControls(parts, viewOf) {
+// onMatch(match, view): shows a match in the view of that node, selected.
+export function createControls(parts, viewOf, onMatch) {
   let tree = null;
   let matchList = [];
   let matchCursor = -1;
@@ -41,7 +42,7 @@ export function createControls(parts, viewOf) {
 
   function runSearch() {
     const view = viewOf();
-    const query = parts.search.value.trim().toLowerCase();
+    const query = parts.search.value.trim();
     matchCursor = -1;
     if (!query || !tree || !view) {
       matchList = [];
@@ -60,18 +61,23 @@ export function createControls(parts, viewOf) {
     view.setMatches(flags);
   }
 
-  function nextMatch() {
+  // A match is shown in its parent's view, selected: it keeps its neighbours around it, where
+  // zooming into a leaf would fill the view with it alone.
+  function nextMatch(step) {
     if (matchList.length === 0) return;
-    matchCursor = (matchCursor + 1) % matchList.length;
+    matchCursor = matchCursor < 0 && step < 0 ? matchList.length - 1 : (matchCursor + step + matchList.length) % matchList.length;
     parts.matches.textContent = matchCursor + 1 + " of " + matchList.length.toLocaleString("en-US");
-    viewOf()?.zoomTo(matchList[matchCursor]);
+    const match = matchList[matchCursor];
+    const parent = tree.parent[match];
+    if (onMatch) onMatch(match, parent >= 0 ? parent : match);
+    else viewOf()?.zoomTo(parent >= 0 ? parent : match, match);
   }
 
   parts.search.addEventListener("input", runSearch);
   parts.search.addEventListener("keydown", (event) => {
     if (event.key === "Enter") {
       event.preventDefault();
-      nextMatch();
+      nextMatch(event.shiftKey ? -1 : 1);
     } else if (event.key === "Escape" && !parts.search.value) {
       event.preventDefault();
       parts.search.blur();

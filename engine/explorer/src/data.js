@@ -78,14 +78,17 @@ export class Names {
     return this.escaped ? unescapeNameLine(s) : s;
   }
   // The nodes whose name holds `query` (case as given: the caller lowers both), in order.
+  // The names holding query, case and accents folded ("cafe" finds "Café"); those that are
+  // the query whole come first, the others in the tree's order.
   search(query) {
     const found = [];
     if (!this.lower) {
-      this.lower = this.text.toLowerCase();
-      // Lowering may change lengths: the lines of the lowered text are counted anew.
+      this.lower = foldText(this.text);
+      // Folding may change lengths: the lines of the folded text are counted anew.
       this.lowerStarts = this.lower.length === this.text.length ? this.starts : lineStarts(this.lower, this.starts.length - 1);
     }
-    const needle = this.escaped ? escapeNameLine(query) : query;
+    const folded = foldText(query);
+    const needle = this.escaped ? escapeNameLine(folded) : folded;
     const starts = this.lowerStarts;
     let line = 0;
     for (let p = this.lower.indexOf(needle); p >= 0; ) {
@@ -98,13 +101,19 @@ export class Names {
         else hi = mid - 1;
       }
       // An escape's letter is no letter of the name: escaped texts are checked name by name.
-      if (!this.escaped || this.get(lo).toLowerCase().includes(query)) found.push(lo);
+      if (!this.escaped || foldText(this.get(lo)).includes(folded)) found.push(lo);
       line = lo + 1;
       if (line >= starts.length - 1) break;
       p = this.lower.indexOf(needle, starts[line]);
     }
-    return found;
+    const whole = found.filter((i) => foldText(this.get(i)) === folded);
+    return whole.length === 0 ? found : whole.concat(found.filter((i) => foldText(this.get(i)) !== folded));
   }
+}
+
+// Text as search compares it: lower case, without accents (marks of decomposed letters).
+export function foldText(text) {
+  return text.normalize("NFD").replace(/\p{M}/gu, "").toLowerCase();
 }
 
 // The blob's own reader: unsigned LEB128 numbers (up to 2^53) one after another, and the

@@ -111,7 +111,11 @@ export class PetalonSunburst extends BaseElement {
       if (event.pointerType !== "touch") this.#hideTooltip();
     });
     canvas.addEventListener("blur", () => this.#hideTooltip());
-    this.#controls = createControls(this.#parts, () => this.#view);
+    this.#controls = createControls(this.#parts, () => this.#view, (match, parent) => {
+      this.#view?.zoomTo(parent, match).then(() => this.#tipAt(match));
+      this.#list.selected(match);
+      if (this.#tree) this.#say(this.#spoken(match));
+    });
     this.#list = createList(this.#parts.list, {
       zoom: (v) => this.#view?.zoomTo(v),
       select: (v) => this.#select(v, false),

@@ -188,7 +188,7 @@ test("every frame of a zoom shows the rings (none is blank as the old focus shri
   await page.close();
 });
 
-test("search highlights and counts; Enter zooms to each match in turn", async () => {
+test("search highlights and counts; Enter shows each match in turn in its parent's view, Shift+Enter back; accents fold", async () => {
   const { page, problems } = await open(pages.sample);
   const search = page.locator('input[type="search"]');
   await search.fill("TXT");
@@ -209,13 +209,27 @@ test("search highlights and counts; Enter zooms to each match in turn", async ()
     });
   }, [[music.x, music.y], [docs.x, docs.y]]);
   assert.ok(faded > matched + 60, `sectors without a match fade (${faded} against ${matched})`);
+  // Each match in its parent's view, selected (said in the live region); Shift+Enter goes back.
+  const live = page.locator(".live");
+  const steps = [
+    ["Enter", "home/docs", "1 of 2", "a.txt, 30, 75.0% of docs"],
+    ["Enter", "home/docs", "2 of 2", "b.txt, 10, 25.0% of docs"],
+    ["Shift+Enter", "home/docs", "1 of 2", "a.txt, 30, 75.0% of docs"],
+  ];
+  for (const [key, focus, counted, said] of steps) {
+    await search.press(key);
+    await settled(page);
+    assert.equal(await page.evaluate(() => window.petalon.current()), focus, key);
+    assert.equal(await count.innerText(), counted, key);
+    assert.equal(await live.textContent(), said, key);
+  }
+  // Accents fold as case does.
+  await search.fill("CAFE");
+  assert.equal(await count.innerText(), "1 match");
   await search.press("Enter");
   await settled(page);
-  assert.equal(await page.evaluate(() => window.petalon.current()), "home/docs/a.txt");
-  assert.equal(await count.innerText(), "1 of 2");
-  await search.press("Enter");
-  await settled(page);
-  assert.equal(await page.evaluate(() => window.petalon.current()), "home/docs/b.txt");
+  assert.equal(await page.evaluate(() => window.petalon.current()), "home/pics");
+  assert.equal(await live.textContent(), "Café.jpg, 20, 100.0% of pics");
   await search.fill("zzz");
   assert.equal(await count.innerText(), "0 matches");
   assert.deepEqual(problems, []);

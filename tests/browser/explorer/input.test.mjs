@@ -115,3 +115,16 @@ test("columns as plotly takes them: ids, parents, names or labels, values", () =
   ];
   for (const [data, message] of cases) assert.throws(() => treeOf(data), message);
 });
+
+test("search: case and accents fold, a name that is the query whole comes first", () => {
+  const tree = treeOf({
+    name: "r",
+    children: ["a.doc", "Résumé.doc", "docs", "DOC", "x\\doc", "line\nfeed doc", "other"].map((name) => ({ name, size: 1 })),
+  });
+  const found = (query) => tree.names.search(query).map((i) => tree.name(i));
+  assert.deepEqual(found("doc"), ["DOC", "a.doc", "Résumé.doc", "docs", "x\\doc", "line\nfeed doc"]);
+  assert.deepEqual(found("resume"), ["Résumé.doc"]);
+  assert.deepEqual(found("RÉSUMÉ"), ["Résumé.doc"]);
+  assert.deepEqual(found("\\d"), ["x\\doc"]);
+  assert.deepEqual(found("nothing"), []);
+});
