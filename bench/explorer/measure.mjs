@@ -5,6 +5,8 @@
 // A label starting "d3" is a d3 peer page (window.peerZoom); the others have window.petalon.
 // Pages whose label starts "element" import a module, which browsers load only over HTTP: they
 // are served from their folder over loopback; the others are opened as files.
+// DPR=2 gives the pages a HiDPI screen, CPU_THROTTLE=4 a processor four times slower (through
+// the DevTools protocol): a phone or an old laptop.
 import fs from "node:fs";
 import http from "node:http";
 import path from "node:path";
@@ -132,7 +134,11 @@ for (const arg of rest) {
 for (const { tree: treeFile, pages } of groups) {
   const { path: branch, nodes } = largestBranch(treeFile);
   for (const [kind, file] of pages) {
-    const page = await browser.newPage({ viewport: VIEWPORT });
+    const page = await browser.newPage({ viewport: VIEWPORT, deviceScaleFactor: Number(process.env.DPR || 1) });
+    if (process.env.CPU_THROTTLE) {
+      const cdp = await page.context().newCDPSession(page);
+      await cdp.send("Emulation.setCPUThrottlingRate", { rate: Number(process.env.CPU_THROTTLE) });
+    }
     const mine = !kind.startsWith("d3");
     const mark = mine ? "petalon-first-picture" : "peer-first-picture";
     const first = await attempt(async () => {

@@ -5,8 +5,10 @@
 # nested object (parsed from JSON inline, as d3's page has it), and for d3's page.
 #   bench/explorer/run.sh [BUILD_DIR] [NODES...]      (default: build 100000 1000000)
 # BASE_PETALON=path/to/petalon adds the page of another build of the command (one from before a
-# change, say) beside the others; PEER=0 leaves d3's page out (it takes minutes at 10^6 nodes). Trees come from ../shared/peer/gen_tree.py (random shape,
-# seed 1); pages go to BUILD_DIR/bench-explorer/.
+# change, say) beside the others; PEER=0 leaves d3's page out (it takes minutes at 10^6 nodes);
+# DPR=2 CPU_THROTTLE=4 measure on a HiDPI screen with a slow processor (see measure.mjs).
+# Trees come from ../shared/peer/gen_tree.py (random shape, seed 1); pages go to
+# BUILD_DIR/bench-explorer/.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$repo/build}" && pwd)

@@ -333,9 +333,15 @@ export function createView(canvas, tree, settings, hooks = {}) {
     Object.assign(raster, { width: w, height: h, bins, samples, radius, angle });
   }
 
+  // In motion a HiDPI screen gets one raster pixel per CSS pixel, scaled up: four times fewer
+  // pixels a frame, and the blur is gone when the movement stops.
+  const rasterStep = () => (dpr >= 1.5 ? Math.floor(dpr) : 1);
+  let scaled = null; // the canvas a reduced raster is put into before it is drawn scaled up
+
   function paintRaster() {
-    const w = canvas.width;
-    const h = canvas.height;
+    const step = rasterStep();
+    const w = Math.ceil(canvas.width / step);
+    const h = Math.ceil(canvas.height / step);
     prepareRaster(w, h);
     if (!rgba) parseColors();
     const { bins, samples, radius, angle, pixels } = raster;
@@ -346,7 +352,7 @@ export function createView(canvas, tree, settings, hooks = {}) {
     const outer = rings.outer;
     let k = 0;
     for (let s = 0; s < samples; s++) {
-      const r = s / RADIUS_STEPS / dpr;
+      const r = (s * step) / RADIUS_STEPS / dpr;
       while (k < levels && outer[k] <= r) k++;
       if (k >= levels) break;
       if (inner[k] <= r && outer[k] > inner[k]) {
@@ -401,7 +407,15 @@ export function createView(canvas, tree, settings, hooks = {}) {
       pixels[p] = base >= 0 ? table[base + angle[p]] : sampleColor[q];
     }
     ctx.setTransform(1, 0, 0, 1, 0, 0);
-    ctx.putImageData(raster.image, 0, 0);
+    if (step === 1) {
+      ctx.putImageData(raster.image, 0, 0);
+      return;
+    }
+    if (!scaled) scaled = typeof OffscreenCanvas === "function" ? new OffscreenCanvas(w, h) : document.createElement("canvas");
+    if (scaled.width !== w || scaled.height !== h) [scaled.width, scaled.height] = [w, h];
+    scaled.getContext("2d").putImageData(raster.image, 0, 0);
+    ctx.imageSmoothingEnabled = true;
+    ctx.drawImage(scaled, 0, 0, w * step, h * step);
   }
 
   // Draws the current view: vector paths at rest, the raster in motion.
@@ -746,7 +760,7 @@ export function createView(canvas, tree, settings, hooks = {}) {
       // once (then painted over in the same task, so never shown) so that its loop is compiled.
       setTimeout(() => {
         if (transition || destroyed) return;
-        prepareRaster(canvas.width, canvas.height);
+        prepareRaster(Math.ceil(canvas.width / rasterStep()), Math.ceil(canvas.height / rasterStep()));
         if (!rgba) parseColors();
         paintRaster();
         draw();
