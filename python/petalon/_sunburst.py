@@ -43,13 +43,13 @@ def sunburst(data, path=None, ids=None, parents=None, names=None, values=None, c
     if path is not None:
         if isinstance(path, str):
             path = [path]
-        arguments.append("--path=" + ",".join(path))
+        arguments.append("--path=" + ",".join(map(str, path)))
     if values is not None:
-        arguments.append("--weight=" + values)
+        arguments.append("--weight=" + str(values))
     if color is not None:
-        arguments.append("--color-by=" + color)
+        arguments.append("--color-by=" + str(color))
     if names is not None and path is None:
-        arguments.append("--name-column=" + names)
+        arguments.append("--name-column=" + str(names))
     for key, value in options.items():
         arguments.extend(_option(key, value))
 
@@ -130,9 +130,12 @@ def _source(data, path, ids, parents, names, values, color, options):
 
 
 def _is_nested(data):
-    """Whether a dict is a tree (d3's name/children form) rather than a dict of columns."""
-    return not data or any(not isinstance(v, (list, tuple)) or k == "children" for k, v in data.items()) or (
-        "children" in data)
+    """Whether a dict is a tree (d3's name/children form) rather than a dict of columns: columns are
+    all sequences (lists, arrays, Series), a tree's node has names, numbers or children."""
+    def column(v):
+        return hasattr(v, "__len__") and not isinstance(v, (str, bytes, dict))
+
+    return not data or "children" in data or not all(column(v) for v in data.values())
 
 
 def _column(name, series, as_text):

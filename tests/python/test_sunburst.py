@@ -146,3 +146,8 @@ def test_numbers_reach_the_engine_as_numbers():
     frame = pd.DataFrame({"year": [2020, 2020, 2021], "kind": pd.Categorical(["x", "y", "x"]), "n": [1, 2, 3]})
     names = set(petalon.sunburst(frame, path=["year", "kind"], values="n").nodes["name"])
     assert names == {"all", "2020", "2021", "x", "y"}
+    # Columns as arrays and Series, and columns named by numbers.
+    arrays = {"k": np.array(["a", "b", "a"]), "v": pd.Series([1.5, 2.0, 3.0])}
+    assert petalon.sunburst(arrays, path=["k"], values="v").nodes["weight"].tolist() == [6.5, 4.5, 2.0]
+    numbered = pd.DataFrame({0: ["a", "b"], 1: [3.0, 4.0]})
+    assert petalon.sunburst(numbered, path=[0], values=1).nodes["weight"].tolist() == [7.0, 3.0, 4.0]
