@@ -20,8 +20,8 @@ class Figure:
 
     write(path) writes any output format, chosen by the extension as the command chooses it
     (.svg, .png, .pdf, .html, .explorer.bin, .json, .tsv, .ncdu.json), replaced atomically;
-    to_svg(), to_html(), to_json(), to_tsv() give text and to_png(), to_pdf() bytes. nodes is the
-    layout as a DataFrame, polygons each node's outline. In Jupyter it shows as the explorer.
+    to_svg(), to_html(), to_json(), to_tsv() give text and to_png(), to_pdf() bytes. nodes (also
+    named layout) is the layout as a DataFrame, polygons each node's outline. In Jupyter it shows as the explorer.
     """
 
     def __init__(self, drawing):
@@ -76,6 +76,11 @@ class Figure:
             self._nodes = pd.DataFrame(columns).set_index("id", drop=False)
             self._nodes.index.name = None
         return self._nodes
+
+    @property
+    def layout(self):
+        """The same table as nodes: the layout's values, one row per node."""
+        return self.nodes
 
     @property
     def polygons(self):

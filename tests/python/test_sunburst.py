@@ -113,6 +113,7 @@ def test_nodes_agree_with_the_json_output():
     fig = petalon.sunburst(SALES, path=["region", "country", "city"], values="revenue")
     records = json.loads(fig.to_json())["nodes"]
     nodes = fig.nodes
+    assert fig.layout is nodes
     assert list(nodes.columns) == ["id", "parent", "name", "depth", "weight", "value", "start_angle", "end_angle",
                                    "inner_radius", "outer_radius"]
     assert len(nodes) == len(records)
