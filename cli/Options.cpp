@@ -14,17 +14,13 @@
 #include <vector>
 
 #include "cli/CommandLine.h"
+#include "engine/pipeline/Pipeline.h"
 #include "engine/io/InputError.h"
 #include "engine/text/NumberFormat.h"
 
 namespace petalon {
 
 namespace {
-
-bool isDirectory(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 // ".svg, .json or .tsv": the extensions of one direction's formats.
 std::string extensionList(Direction direction) {
@@ -36,15 +32,6 @@ std::string extensionList(Direction direction) {
   for (std::size_t i = 0; i < all.size(); ++i) s += (i == 0 ? "" : i + 1 == all.size() ? " or " : ", ") + all[i];
   return s;
 }
-
-// A FIFO, a socket or a shell's <(...): a name that says nothing of what comes through it.
-bool isPipe(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
-}
-
-// The largest image cairo draws.
-constexpr double MAX_PNG_PIXELS = 32767;
 
 // An existing destination that is not a file to replace but a stream to write.
 bool isStream(const std::string& path) {
@@ -188,7 +175,7 @@ std::string readAngle(std::string text, double& radians) {
 
 ParseResult parseCommandLine(int argc, const char* const* argv) {
   CommandLine line;
-  Options o;
+  CommandLineOptions o;
   std::string inputFormat, outputFormat, output, weightKey, pathColumn, separator, rootName, maxInputBytes, size, minFont,
       colorBy = o.colorBy, maxDepth, minAngle, title, dpi, pluginPath, threads, nameColumn, pathMissing, missingName, branchValues;
   bool noLabels = false;
@@ -352,19 +339,9 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
   // Colours by branch or depth need nothing of the input; by a field, a reader that keeps it.
   if (!o.read.keptField.empty()) o.read.given.emplace_back("--color-by");
 
-  // Input format: the option, else the directory test, else the extension (a .gz or .zst file's
-  // name without it), else the content for standard input, pipes and compressed files.
-  if (!inputFormat.empty()) {
-    o.inputFormat = findFormat(Direction::Input, inputFormat);
-  } else if (o.input == "-") {
-    o.inputFormat = findFormat(Direction::Input, "auto");
-  } else if (isDirectory(o.input)) {
-    o.inputFormat = findFormat(Direction::Input, "dir");
-  } else {
-    const std::string_view named = withoutCompressionExtension(o.input);
-    o.inputFormat = formatForPath(Direction::Input, named);
-    if (!o.inputFormat && (isPipe(o.input) || named.size() < o.input.size())) o.inputFormat = findFormat(Direction::Input, "auto");
-  }
+  // Input format: the option, else told as the pipeline tells it (by the directory test, the
+  // name, or the content).
+  o.inputFormat = inputFormat.empty() ? inputFormatFor(o.input) : findFormat(Direction::Input, inputFormat);
   if (!o.inputFormat) {
     struct stat st;
     if (::stat(o.input.c_str(), &st) != 0) {
@@ -418,8 +395,9 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
 
   if (o.outputFormat->binary && o.toStdout() && ::isatty(1))
     return usageError(std::string(o.outputFormat->label) + " is not for a terminal: give -o FILE, or redirect standard output");
-  if (o.outputFormat->name == "png" && o.picture.sizePx > MAX_PNG_PIXELS)
-    return usageError("--size: a PNG is at most " + std::to_string(int(MAX_PNG_PIXELS)) + " pixels wide");
+  if (o.outputFormat->maxSidePx > 0 && o.picture.sizePx > o.outputFormat->maxSidePx)
+    return usageError("--size: a " + std::string(o.outputFormat->label) + " is at most " +
+                      std::to_string(int(o.outputFormat->maxSidePx)) + " pixels wide");
 
   ParseResult r;
   r.options = std::move(o);

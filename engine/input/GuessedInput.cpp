@@ -35,4 +35,11 @@ InputTree readGuessedFile(const std::string& path, const ReadOptions& options, s
                      namedAs(path, {"csv", "tsv", "tab", "txt"}));
 }
 
+InputTree readGuessedText(std::string_view text, const std::string& name, const ReadOptions& options) {
+  const InputForm form = guessInputForm(text);
+  if (form == InputForm::Json) return readJsonTree(text, name, options);
+  if (options.gave("--apparent-size")) throw OptionMismatch("--apparent-size does not apply: " + name + " is a table");
+  return readCsvTree(text, form == InputForm::Tsv ? '\t' : ',', name, options);
+}
+
 } // namespace petalon

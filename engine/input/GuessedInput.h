@@ -20,5 +20,7 @@ InputForm guessInputForm(std::string_view text);
 // Throws InputError naming the file; OptionMismatch for an option the form found has no use for.
 InputTree readGuessedFile(const std::string& path, const ReadOptions& options,
                           std::uint64_t maxInputBytes = DEFAULT_MAX_INPUT_BYTES);
+// The same for bytes held in memory (not compressed), named so in messages.
+InputTree readGuessedText(std::string_view text, const std::string& name, const ReadOptions& options);
 
 } // namespace petalon

@@ -5,7 +5,7 @@
 #include <numbers>
 #include <sstream>
 
-#include "cli/Formats.h"
+#include "engine/pipeline/Pipeline.h"
 #include "engine/input/JsonReader.h"
 #include "engine/io/AtomicOutput.h"
 #include "engine/io/InputError.h"
@@ -59,14 +59,13 @@ Drawing::Drawing(Source source, const std::vector<std::string>& arguments, const
   options.pluginPath = modulePath;
   options.directory.poll = betweenSteps;
 
-  switch (source.kind) {
-  case Source::Kind::Path: tree = options.inputFormat->read(options); break;
-  case Source::Kind::Json: tree = readJsonTree(source.json, source.name, options.read); break;
-  case Source::Kind::Columns: tree = readColumnsTree(source.columns, source.rows, source.name, options.read); break;
-  }
-  if (betweenSteps) betweenSteps();
-  runLayout(tree, options.equalThickness, modulePath, LayoutKept::Everything);
-  if (betweenSteps) betweenSteps();
+  RunEvents events;
+  if (betweenSteps) events.phaseDone = [&](std::string_view, const InputTree&) { betweenSteps(); };
+  petalon::Source input = source.kind == Source::Kind::Path ? petalon::Source::path(source.name)
+                          : source.kind == Source::Kind::Json
+                              ? petalon::Source::bytes(std::move(source.json), source.name)
+                              : petalon::Source::tree(readColumnsTree(source.columns, source.rows, source.name, options.read));
+  tree = runPipeline(std::move(input), options, Destination::none(), events).tree;
 }
 
 const Format& Drawing::outputFormat(const std::string& path, const std::string& format) const {
@@ -86,17 +85,12 @@ const Format& Drawing::outputFormat(const std::string& path, const std::string& 
 
 void Drawing::write(const std::string& path, const std::string& format) const {
   const Format& f = outputFormat(path, format);
-  AtomicOutput::checkDestination(path);
-  AtomicOutput output(path);
-  f.write(output.stream(), tree, options);
-  output.commit();
+  writeLaidOut(tree, options, f, Destination::path(path));
 }
 
 std::string Drawing::render(const std::string& format) const {
   const Format& f = outputFormat("", format);
-  std::ostringstream out;
-  f.write(out, tree, options);
-  return std::move(out).str();
+  return writeLaidOut(tree, options, f, Destination::memory());
 }
 
 NodeTable Drawing::nodes() const {

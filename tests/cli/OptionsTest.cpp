@@ -48,29 +48,29 @@ using Strings = std::vector<std::string>;
 TEST_F(OptionsTest, EveryValueIsTakenAsWritten) {
   struct Case {
     Strings args;
-    std::function<Strings(const Options&)> got;
+    std::function<Strings(const CommandLineOptions&)> got;
     Strings expected;
   } cases[] = {
-      {{"t.json", "--title", "[a,b]"}, [](const Options& o) { return Strings{o.picture.title}; }, {"[a,b]"}},
-      {{"t.json", "--title=[]", "-o", "x.svg"}, [](const Options& o) { return Strings{o.picture.title, o.output}; }, {"[]", "x.svg"}},
-      {{"t.json", "--title", "-o", "-o", "x.svg"}, [](const Options& o) { return Strings{o.picture.title, o.output}; }, {"-o", "x.svg"}},
-      {{"t.json", "--weight", "[w]"}, [](const Options& o) { return Strings{o.read.weightKey}; }, {"[w]"}},
-      {{"t.json", "--color-by", "[c,d]"}, [](const Options& o) { return Strings{o.colorBy, o.read.keptField}; }, {"[c,d]", "[c,d]"}},
-      {{"t.json", "--root-name", "[r, s]"}, [](const Options& o) { return Strings{o.read.rootName}; }, {"[r, s]"}},
-      {{"t.csv", "--path-column", "[p]"}, [](const Options& o) { return Strings{o.read.pathColumn}; }, {"[p]"}},
-      {{"t.csv", "--path", "[a,b]", "--path", "c"}, [](const Options& o) { return o.read.pathColumns; }, {"[a", "b]", "c"}},
-      {{"t.csv", "--path-separator", ","}, [](const Options& o) { return Strings{std::string(1, o.read.pathSeparator)}; }, {","}},
-      {{"t.json", "-o", "[o].svg"}, [](const Options& o) { return Strings{o.output}; }, {"[o].svg"}},
-      {{"t.json", "-o[o,p].svg"}, [](const Options& o) { return Strings{o.output}; }, {"[o,p].svg"}},
+      {{"t.json", "--title", "[a,b]"}, [](const CommandLineOptions& o) { return Strings{o.picture.title}; }, {"[a,b]"}},
+      {{"t.json", "--title=[]", "-o", "x.svg"}, [](const CommandLineOptions& o) { return Strings{o.picture.title, o.output}; }, {"[]", "x.svg"}},
+      {{"t.json", "--title", "-o", "-o", "x.svg"}, [](const CommandLineOptions& o) { return Strings{o.picture.title, o.output}; }, {"-o", "x.svg"}},
+      {{"t.json", "--weight", "[w]"}, [](const CommandLineOptions& o) { return Strings{o.read.weightKey}; }, {"[w]"}},
+      {{"t.json", "--color-by", "[c,d]"}, [](const CommandLineOptions& o) { return Strings{o.colorBy, o.read.keptField}; }, {"[c,d]", "[c,d]"}},
+      {{"t.json", "--root-name", "[r, s]"}, [](const CommandLineOptions& o) { return Strings{o.read.rootName}; }, {"[r, s]"}},
+      {{"t.csv", "--path-column", "[p]"}, [](const CommandLineOptions& o) { return Strings{o.read.pathColumn}; }, {"[p]"}},
+      {{"t.csv", "--path", "[a,b]", "--path", "c"}, [](const CommandLineOptions& o) { return o.read.pathColumns; }, {"[a", "b]", "c"}},
+      {{"t.csv", "--path-separator", ","}, [](const CommandLineOptions& o) { return Strings{std::string(1, o.read.pathSeparator)}; }, {","}},
+      {{"t.json", "-o", "[o].svg"}, [](const CommandLineOptions& o) { return Strings{o.output}; }, {"[o].svg"}},
+      {{"t.json", "-o[o,p].svg"}, [](const CommandLineOptions& o) { return Strings{o.output}; }, {"[o,p].svg"}},
       {{"tree", "--exclude", "[ab]", "--exclude", "[]", "--exclude=[a,b]", "--exclude", "-x"},
-       [](const Options& o) { return o.directory.exclude.all(); }, {"[ab]", "[]", "[a,b]", "-x"}},
-      {{"tree", "--exclude-from", "[x]"}, [](const Options& o) { return o.directory.exclude.all(); }, {"a", "[b,c]"}},
-      {{"tree", "-xo", "[d].json"}, [](const Options& o) { return Strings{o.output, o.directory.oneFileSystem ? "-x" : ""}; },
+       [](const CommandLineOptions& o) { return o.directory.exclude.all(); }, {"[ab]", "[]", "[a,b]", "-x"}},
+      {{"tree", "--exclude-from", "[x]"}, [](const CommandLineOptions& o) { return o.directory.exclude.all(); }, {"a", "[b,c]"}},
+      {{"tree", "-xo", "[d].json"}, [](const CommandLineOptions& o) { return Strings{o.output, o.directory.oneFileSystem ? "-x" : ""}; },
        {"[d].json", "-x"}},
-      {{"-o", "x.svg", "--", "t.json"}, [](const Options& o) { return Strings{o.input}; }, {"t.json"}},
-      {{"t.json", "--title", "--", "-o", "x.svg"}, [](const Options& o) { return Strings{o.picture.title, o.output}; }, {"--", "x.svg"}},
-      {{"--", "-"}, [](const Options& o) { return Strings{o.input}; }, {"-"}},
-      {{"t.json", "--out", "x.svg", "--tit=t"}, [](const Options& o) { return Strings{o.output, o.picture.title}; }, {"x.svg", "t"}},
+      {{"-o", "x.svg", "--", "t.json"}, [](const CommandLineOptions& o) { return Strings{o.input}; }, {"t.json"}},
+      {{"t.json", "--title", "--", "-o", "x.svg"}, [](const CommandLineOptions& o) { return Strings{o.picture.title, o.output}; }, {"--", "x.svg"}},
+      {{"--", "-"}, [](const CommandLineOptions& o) { return Strings{o.input}; }, {"-"}},
+      {{"t.json", "--out", "x.svg", "--tit=t"}, [](const CommandLineOptions& o) { return Strings{o.output, o.picture.title}; }, {"x.svg", "t"}},
   };
   for (const Case& c : cases) {
     const ParseResult r = parse(c.args);

@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string>
 
-#include "cli/Formats.h"
-#include "cli/Options.h"
+#include "engine/pipeline/Formats.h"
+#include "engine/pipeline/Options.h"
 #include "host/PluginContext.h"
 #include "tests/writers/WriterTestSupport.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/tree/InputTree.h"
 #include "engine/output/OutputDuringLayout.h"
+#include "engine/tree/InputTree.h"
 
 namespace petalon {
 
@@ -16,10 +16,14 @@ struct Options;
 
 enum class Direction { Input, Output };
 
-// One kind of input or output the command knows. The table of them (formats()) is the only
-// list: option parsing, guessing by extension, the "does not apply" checks and main read it.
+// One kind of input or output the engine knows. The table of them (formats()) is the only
+// list: the front ends' options, guessing by extension, the "does not apply" checks and the
+// pipeline read it. A new format is one reader or writer and one row.
 struct Format {
-  using Read = InputTree (*)(const Options&);
+  // A path ("-": standard input); messages a reader gives as it goes (a scan's) go to `messages`.
+  using Read = InputTree (*)(const std::string& path, const Options&, std::ostream& messages);
+  // Bytes held in memory, named so in messages.
+  using ReadText = InputTree (*)(std::string_view text, const std::string& name, const Options&);
   using Write = void (*)(std::ostream&, const InputTree&, const Options&);
   using WriteDuringLayout = std::unique_ptr<OutputDuringLayout> (*)(std::ostream&, InputTree&, const Options&);
 
@@ -45,6 +49,13 @@ struct Format {
   // An input told by its content, for names that say nothing (standard input, pipes): its options
   // are those of the forms it may turn out to be, and messages name those forms instead.
   bool byContent = false;
+  // Inputs that can be read from bytes in memory (not a directory).
+  ReadText readText = nullptr;
+  // What a run of this input needs from the heap at most, per byte of a file's size (0: unknown):
+  // the command reserves it on huge pages (HugePageHeap.h).
+  std::size_t heapPerInputByte = 0;
+  // The widest picture of this output (0: no bound of the format's own).
+  double maxSidePx = 0;
 };
 
 std::span<const Format> formats();
