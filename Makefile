@@ -1,12 +1,13 @@
 # Two entry points: `make demo` draws the bundled example, `make test` runs every test twice
-# (a normal build and an AddressSanitizer + UndefinedBehaviorSanitizer build).
+# (a normal build and an AddressSanitizer + UndefinedBehaviorSanitizer build). `make package`
+# makes the Debian packages.
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 EXAMPLE ?= examples/filesystem.json
 DEMO_OUTPUT ?= $(BUILD)/demo.svg
 
-.PHONY: all deps build demo test test-normal test-asan clean
+.PHONY: all deps build demo package test test-normal test-asan clean
 
 all: build
 
@@ -22,6 +23,10 @@ build: deps $(BUILD)/build.ninja
 demo: build
 	$(BUILD)/petalon $(EXAMPLE) -o $(DEMO_OUTPUT)
 	@echo "Drew $(EXAMPLE) into $(DEMO_OUTPUT)"
+
+# The Debian packages petalon and libpetalon-dev, from the normal build, into $(BUILD)/packages.
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 test: test-normal test-asan
 
