@@ -5,7 +5,7 @@ include(CMakePackageConfigHelpers)
 
 set(PETALON_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Petalon)
 
-install(TARGETS velmora petalon_properties EXPORT PetalonTargets
+install(TARGETS velmora petalon_properties petalon_library EXPORT PetalonTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
@@ -13,6 +13,9 @@ install(TARGETS velmora petalon_properties EXPORT PetalonTargets
 # test checks that each installed header compiles on its own and that no private one is there).
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/host/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/petalon/host
   COMPONENT development FILES_MATCHING PATTERN "*.h" PATTERN "GraphStorage.h" EXCLUDE)
+# The library's own headers, included as <petalon/...>.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/petalon/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/petalon
+  COMPONENT development FILES_MATCHING PATTERN "*.h")
 # The names of what a layout run leaves on the graph, for hosts that read it themselves.
 install(FILES ${PROJECT_SOURCE_DIR}/plugin/ViewPropertyNames.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/petalon/plugin
   COMPONENT development)
@@ -35,6 +38,10 @@ if(_petalon_module_to_lib STREQUAL "")
   set(_petalon_module_to_lib ".")
 endif()
 set_target_properties(petalon-plugin PROPERTIES INSTALL_RPATH "$ORIGIN/${_petalon_module_to_lib}" BUILD_WITH_INSTALL_RPATH ON)
+
+# The embedding library finds libvelmora beside it, in any prefix (a program's run path does not
+# serve the libraries it loads).
+set_target_properties(petalon_library PROPERTIES INSTALL_RPATH "$ORIGIN" BUILD_WITH_INSTALL_RPATH ON)
 
 install(EXPORT PetalonTargets NAMESPACE Petalon:: DESTINATION ${PETALON_CMAKE_DIR} FILE PetalonTargets.cmake
   COMPONENT development)

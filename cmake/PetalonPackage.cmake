@@ -1,6 +1,6 @@
 # The Debian packages, made by CPack from this build (cpack -G DEB, or make package from the
-# source folder): "petalon" (the command, libvelmora, the layout module, the man page, the
-# completions, the examples) and "libpetalon-dev" (headers, CMake package, pkg-config file). Both
+# source folder): "petalon" (the command, libvelmora, libpetalon, the layout module, the man page,
+# the completions, the examples) and "libpetalon-dev" (headers, CMake package, pkg-config file). Both
 # install below /usr; their files are stripped and their dependencies on shared libraries are
 # computed by dpkg-shlibdeps.
 set(CPACK_GENERATOR DEB)
@@ -40,12 +40,15 @@ share of the weight. It reads JSON hierarchies and record lists, CSV and TSV
 tables, ncdu exports and folders, and writes SVG, PNG, PDF, an offline HTML
 explorer, JSON, TSV or an ncdu export.
 
-The package also holds the host library libvelmora and the layout module.")
+The package also holds the libraries for programs that embed it: libpetalon
+(the sunburst of a tree in one call) and the host library libvelmora with the
+layout module.")
 
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libpetalon-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
-set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "Development files: the headers of the host library libvelmora and the names
-of the properties the layout writes, the CMake package (find_package(Petalon))
+set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "Development files: the headers of libpetalon (<petalon/Sunburst.h>), of the
+host library libvelmora and the names of the properties the layout writes, the
+CMake package (find_package(Petalon), Petalon::petalon and Petalon::velmora)
 and the pkg-config file (petalon).")
 
 include(CPack)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build as a package would (DESTDIR, prefix /usr) into a scratch root and uses it
 # from outside: the installed command without options (it must find its plug-in and library),
-# its man page and completions where man and the shells look, and two consumers built against
-# the installed files, one with find_package(Petalon), one with pkg-config.
+# its man page and completions where man and the shells look, and two programs built against the
+# installed files, each with find_package(Petalon) and with pkg-config: a host of the layout module
+# and the embedding example (examples/embed).
 set -euo pipefail
 build=$1 source=$2
 work=$(mktemp -d)
@@ -19,7 +20,7 @@ test -e "$top/$libdir/libvelmora.so.0"
 # that was not installed).
 include="$top/include/petalon"
 test ! -e "$include/host/GraphStorage.h"
-(cd "$include" && ls host/*.h properties/*.h plugin/*.h) | xargs -P 4 -I{} \
+(cd "$include" && ls *.h host/*.h properties/*.h plugin/*.h) | xargs -P 4 -I{} \
   sh -c 'echo "#include \"{}\"" | c++ -std=c++20 -fsyntax-only -I "$1" -x c++ - || { echo "{} does not compile alone" >&2; exit 255; }' _ "$include"
 
 bin="$top/bin/petalon"
@@ -60,4 +61,15 @@ test -f "$plugin"
 c++ -std=c++20 -o "$work/consumer-pc" "$source/tests/cli/consumer/main.cpp" -DPETALON_PLUGIN="\"$plugin\"" \
   $(pkg-config --cflags --libs petalon) -Wl,-rpath,"$top/$libdir"
 "$work/consumer-pc"
+
+# The embedding example, which loads the installed module itself.
+cmake -S "$source/examples/embed" -B "$work/embed" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_PREFIX_PATH="$top" >/dev/null
+cmake --build "$work/embed" >/dev/null
+"$work/embed/sunburst" >"$work/embed.svg"
+# shellcheck disable=SC2046
+c++ -std=c++20 -o "$work/embed-pc" "$source/examples/embed/sunburst.cpp" $(pkg-config --cflags --libs petalon) \
+  -Wl,-rpath,"$top/$libdir"
+"$work/embed-pc" | cmp - "$work/embed.svg"
+[[ $(grep -c '<path d="M' "$work/embed.svg") == 6 ]] || { echo "the embedding example drew no six sectors" >&2; exit 1; }
 echo "install test passed"

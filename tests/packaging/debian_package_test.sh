@@ -43,7 +43,9 @@ for deb in "$runtime" "$development"; do
 done
 root="$work/files"
 ! find "$root" -mindepth 1 -maxdepth 1 ! -name usr | grep . || fail "files outside /usr"
-test -L "$root/usr/lib/$multiarch/libvelmora.so.0" || fail "libvelmora.so.0 is not in /usr/lib/$multiarch"
+for lib in libvelmora.so.0 libpetalon.so.0; do
+  test -L "$root/usr/lib/$multiarch/$lib" || fail "$lib is not in /usr/lib/$multiarch"
+done
 test -f "$root/usr/lib/$multiarch/petalon/libpetalon.so" || fail "the layout module is not in /usr/lib/$multiarch/petalon"
 test -f "$root/usr/lib/$multiarch/pkgconfig/petalon.pc" || fail "no pkg-config file"
 test -f "$root/usr/lib/$multiarch/cmake/Petalon/PetalonConfig.cmake" || fail "no CMake package"
