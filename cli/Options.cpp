@@ -14,8 +14,11 @@
 #include <vector>
 
 #include "cli/CommandLine.h"
-#include "engine/pipeline/Pipeline.h"
+#include "engine/input/JsonReader.h"
+#include "engine/io/CompressedInput.h"
 #include "engine/io/InputError.h"
+#include "engine/output/CairoWriter.h"
+#include "engine/pipeline/Pipeline.h"
 #include "engine/text/NumberFormat.h"
 
 namespace petalon {
@@ -171,6 +174,13 @@ std::string readAngle(std::string text, double& radians) {
   return {};
 }
 
+// The version, and the libraries that read and draw as this process loaded them: a picture or
+// a parse that differs between two machines is often told by these.
+std::string versionText() {
+  return std::string("petalon ") + PETALON_VERSION + "\nbuilt with " + jsonLibrary() + ", " + drawingLibraries() + ", " +
+         compressionLibraries() + "\n";
+}
+
 } // namespace
 
 ParseResult parseCommandLine(int argc, const char* const* argv) {
@@ -235,7 +245,7 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
   if (const std::string wrong = line.parse(argc, argv); !wrong.empty()) return usageError(wrong);
   if (line.helpRequested() || line.versionRequested()) {
     ParseResult r;
-    r.message = line.versionRequested() ? std::string("petalon ") + PETALON_VERSION + "\n" : line.helpText(DESCRIPTION, FOOTER);
+    r.message = line.versionRequested() ? versionText() : line.helpText(DESCRIPTION, FOOTER);
     return r;
   }
   const auto given = [&](std::string_view name) { return line.count(name) > 0; };

@@ -269,4 +269,9 @@ InputTree readJsonFile(const std::string& path, const ReadOptions& options, std:
   return readJsonInput(data, source, options, content, namedAs(path, {"json", "ncdu"}));
 }
 
+std::string jsonLibrary() {
+  return "simdjson " + std::to_string(simdjson::SIMDJSON_VERSION_MAJOR) + "." + std::to_string(simdjson::SIMDJSON_VERSION_MINOR) +
+         "." + std::to_string(simdjson::SIMDJSON_VERSION_REVISION) + " (" + simdjson::get_active_implementation()->name() + ")";
+}
+
 } // namespace petalon

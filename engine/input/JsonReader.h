@@ -22,6 +22,10 @@ enum class JsonContent {
 //   (engine/input/JsonRecords.h);
 // - an ncdu export (engine/input/NcduReader.h).
 // Throws InputError naming sourceName and the JSON location.
+// "simdjson 3.0.1 (haswell)": the JSON parser and the implementation it chose for this processor
+// (for --version).
+std::string jsonLibrary();
+
 InputTree readJsonTree(std::string_view text, const std::string& sourceName, const ReadOptions& options,
                        JsonContent content = JsonContent::Guess);
 // The same from a file ("-" reads standard input); the file's text is quoted in messages only when

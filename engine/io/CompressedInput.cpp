@@ -129,4 +129,8 @@ void Decompressor::finish() const {
                      " compressed bytes; the file is cut short (was it still being written?)");
 }
 
+std::string compressionLibraries() {
+  return std::string("zlib ") + zlibVersion() + ", zstd " + ZSTD_versionString();
+}
+
 } // namespace petalon

@@ -18,6 +18,8 @@ enum class Compression { None, Gzip, Zstd };
 // at the end of the input).
 Compression compressionOf(std::string_view firstBytes);
 const char* compressionName(Compression c);
+// "zlib 1.2.13, zstd 1.5.4": the libraries that decompress, as loaded (for --version).
+std::string compressionLibraries();
 
 // Turns compressed bytes, fed in pieces as they are read, into the input's text, refusing more
 // than maxBytes of it: the limit counts what the input holds, not what it takes on disk.

@@ -1,5 +1,8 @@
 #include "engine/output/CairoWriter.h"
 
+#include <cairo.h>
+#include <png.h>
+
 #include <vector>
 
 #include "engine/output/CairoCanvas.h"
@@ -185,6 +188,10 @@ void writePng(std::ostream& out, const InputTree& tree, const PictureOptions& op
 
 void writePdf(std::ostream& out, const InputTree& tree, const PictureOptions& options) {
   writePicture(CairoCanvas::Kind::Pdf, out, tree, options, 72);
+}
+
+std::string drawingLibraries() {
+  return std::string("cairo ") + cairo_version_string() + ", libpng " + png_get_libpng_ver(nullptr);
 }
 
 } // namespace petalon

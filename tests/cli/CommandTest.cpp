@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,6 +46,10 @@ TEST_F(CommandTest, HelpVersionAndUsageErrors) {
   Outcome version = run({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("petalon ", 0), 0u) << version.out;
+  // And what it was built with, each library with the version this process loaded.
+  EXPECT_TRUE(std::regex_search(version.out, std::regex("\nbuilt with simdjson [0-9]+\\.[0-9]+\\.[0-9]+ \\(\\w+\\), "
+                                                        "cairo [0-9.]+, libpng [0-9.]+, zlib [0-9.]+, zstd [0-9.]+")))
+      << version.out;
 
   const fs::path in = file("t.json", SMALL_JSON);
   struct Case {
