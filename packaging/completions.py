@@ -3,7 +3,8 @@
 
 The help text is the one list of options (the man page is made from it too), so the completions
 cannot offer an option the command does not have or miss one it has. Read from it:
-  - every option line, "  -o,--output FILE   help" (the help may stand on the next line);
+  - every option line, "  -o,--output FILE   help" (the help may stand on the next line), two
+    spaces in: the lines of examples, further in, name options too;
   - the values of an option: its value name's alternatives in lower case ("skip|fill",
     "branch|depth|FIELD": FIELD is free text), a CLI11-style "{a,b,c}", or else a list
     "a, b, c or d" of at least three words in its help ("Write svg, html, ... or ncdu");
@@ -25,7 +26,8 @@ INPUT_MODES = {"auto", "dir"}
 # Value names whose value is a path: completed with file names.
 PATH_VALUES = {"FILE", "PATH", "DIR"}
 
-OPTION = re.compile(r"^\s{2,}((?:-[A-Za-z0-9],)?--[A-Za-z0-9][\w-]*)(.*)$")
+# Options stand two spaces in; deeper lines are help running on (or examples) that may name one.
+OPTION = re.compile(r"^ {2}((?:-[A-Za-z0-9],)?--[A-Za-z0-9][\w-]*)(.*)$")
 CONTINUATION = re.compile(r"^\s{8,}(\S.*)$")
 WORD = r"[a-z][a-z0-9-]*"
 LIST = re.compile(rf"\b({WORD}(?:, {WORD})+,? or {WORD})\b")

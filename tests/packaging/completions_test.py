@@ -15,9 +15,10 @@ PETALON, COMPLETIONS = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]
 
 
 def help_options():
+    """The options of --help's option lines, two spaces in (the examples, further in, name some)."""
     text = subprocess.run([PETALON, "--help"], check=True, capture_output=True, text=True).stdout
     found = set()
-    for m in re.finditer(r"^ +((?:-[a-zA-Z],)?--[a-z][a-z-]*)", text, re.M):
+    for m in re.finditer(r"^  ((?:-[a-zA-Z],)?--[a-z][a-z-]*)", text, re.M):
         found.update(m.group(1).split(","))
     return found
 
@@ -71,6 +72,19 @@ class Completions(unittest.TestCase):
     def test_help_lists_the_options_checked_here(self):
         self.assertTrue({"--format", "--input-format", "--output", "-o", "--color-by"} <= self.options)
 
+    def test_each_option_once(self):
+        # An option named twice gets two rules, the second (with no values) against the first.
+        with open(f"{COMPLETIONS}/petalon.bash", encoding="utf-8") as f:
+            cases = re.findall(r"^    ([-|\w]+)\) ", f.read(), re.M)
+        with open(f"{COMPLETIONS}/petalon.fish", encoding="utf-8") as f:
+            fish_longs = re.findall(r" -l ([\w-]+)", f.read())
+        with open(f"{COMPLETIONS}/_petalon", encoding="utf-8") as f:
+            zsh_longs = re.findall(r"[{,'*)](--[\w-]+)[,}\[]", f.read())
+        longs = sorted(o for o in self.options if o.startswith("--"))
+        self.assertEqual(sorted(c.split("|")[-1] for c in cases), longs)
+        self.assertEqual(sorted("--" + name for name in fish_longs), longs)
+        self.assertEqual(sorted(zsh_longs), longs)
+
     def test_bash(self):
         self.assertEqual(bash_complete("-"), self.options)
         self.assertEqual(bash_complete("--form"), {"--format"})
@@ -78,7 +92,9 @@ class Completions(unittest.TestCase):
         self.assertEqual(bash_complete("-f", "p"), {f for f in self.formats if f.startswith("p")})
         self.assertEqual(bash_complete("--format", "=", ""), self.formats)  # --format=<TAB>
         self.assertEqual(bash_complete("--input-format", ""), self.input_formats)
-        self.assertEqual(bash_complete("--color-by", ""), {"branch", "depth"})
+        for option, values in [("--color-by", {"branch", "depth"}), ("--path-missing", {"skip", "fill"}),
+                               ("--branch-values", {"remainder", "total", "ignore"})]:
+            self.assertEqual(bash_complete(option, ""), values, option)
         self.assertEqual(bash_complete("", cwd=self.folder.name), self.inputs)
         self.assertEqual(bash_complete("-o", "g", cwd=self.folder.name), {"g.svg"})
         self.assertEqual(bash_complete("--title", ""), set())

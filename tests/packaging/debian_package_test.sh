@@ -125,6 +125,8 @@ petalon --version
 petalon /usr/share/doc/petalon/examples/filesystem.json -o /tmp/example.svg
 grep -q '<svg' /tmp/example.svg
 petalon /usr/share/doc/petalon/examples/filesystem.json -o /tmp/example.pdf
+(cd /usr/share/doc/petalon/examples &&
+  petalon countries.json --path region,subregion,name.common --weight area --path-missing skip -o /tmp/countries.svg)
 apt-get install -y -qq --no-install-recommends \$(dpkg-query -W -f='\${Recommends}' petalon | tr ',' ' ') >/dev/null
 petalon /usr/share/doc/petalon/examples/filesystem.json -o /tmp/example.png
 test -s /usr/share/bash-completion/completions/petalon
