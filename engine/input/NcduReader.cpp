@@ -11,6 +11,7 @@
 #include "engine/input/JsonLocator.h"
 #include "engine/input/JsonValues.h"
 #include "engine/input/LeafWeights.h"
+#include "engine/text/NumberFormat.h"
 #include "engine/text/QuotedText.h"
 
 namespace petalon {
@@ -31,10 +32,12 @@ struct Entry {
   simdjson::dom::array folder; // empty unless isFolder
   bool isFolder = false;
   std::string_view name;
-  std::vector<std::size_t> indices; // its place: $[3][i][j]...
+  std::size_t at = 0; // its index in its folder's array; its place is its folders' and this
 };
 
-// A folder whose entries have nodes, with its sub-folders still to walk.
+// A folder whose entries have nodes, with its sub-folders still to walk. The stack of them is
+// the path from the root to the folder being read, so no entry keeps a path of its own: an
+// export costs memory by its entries, not by their depth times their number.
 struct Frame {
   std::vector<std::pair<vlm::node, Entry>> folders;
   std::size_t next = 0;
@@ -61,15 +64,20 @@ public:
                              ? GDU_FOLDER_BYTES
                              : 0;
     InputTree tree = newInputTree(source, "size", true);
-    Entry rootEntry = entryOf(top.at(3).value_unsafe(), {3});
+    if (top.size() > 4)
+      tree.warnings.push_back("warning: " + place({4}) + ": " + std::to_string(top.size() - 4) +
+                              (top.size() == 5 ? " element" : " elements") +
+                              " after the scanned folder, which an ncdu export does not have, left out");
+    Entry rootEntry = entryOf(top.at(3).value_unsafe(), {}, 3);
     if (!rootEntry.isFolder) throw InputError(place({3}) + ": expected the scanned folder, an array, found " + "an object");
     const vlm::node rootNode = tree.graph->addNode();
     tree.names->setNodeValue(rootNode, std::string(rootEntry.name));
-    tree.weights->setNodeValue(rootNode, sizeOf(rootEntry));
-    note(tree, rootNode, rootEntry);
+    tree.weights->setNodeValue(rootNode, sizeOf(rootEntry, [] { return std::vector<std::size_t>{3}; }));
+    note(tree, rootNode, rootEntry, {});
 
     std::vector<Frame> stack;
-    enter(tree, rootNode, rootEntry, devOf(rootEntry.info, 0), stack);
+    std::vector<std::size_t> path{3}; // of the folder entered: $[3][i][j]...
+    enter(tree, rootNode, rootEntry, devOf(rootEntry.info, 0), stack, path);
     while (!stack.empty()) {
       Frame& f = stack.back();
       if (f.next == f.folders.size()) {
@@ -79,13 +87,20 @@ public:
       auto& [n, entry] = f.folders[f.next++];
       const std::uint64_t dev = f.dev;
       Entry folder = std::move(entry);
-      enter(tree, n, folder, devOf(folder.info, dev), stack); // may grow the stack: f is not used after this
+      path.resize(stack.size());
+      path.push_back(folder.at);
+      enter(tree, n, folder, devOf(folder.info, dev), stack, path); // may grow the stack: f is not used after this
     }
     if (troubled > 0)
       tree.warnings.push_back("warning: " + firstTroubled + ": " + std::to_string(troubled) +
                               (troubled == 1 ? " entry was" : " entries were") +
                               " left out or not read completely when the export was made, this one (" + firstTroubledWhat +
                               ") first; drawn with the sizes the file gives");
+    if (negative > 0)
+      tree.warnings.push_back("warning: " + firstNegative + ": " + std::to_string(negative) +
+                              (negative == 1 ? " entry has" : " entries have") + " a negative size, this one (" + firstNegativeWhat +
+                              ")" + (negative == 1 ? "" : " first") + "; " + (negative == 1 ? "it is" : "they are") +
+                              " drawn at the layout's floor (a folder's own blocks left out), and the numbers shown add the sizes as given");
     return tree;
   }
 
@@ -98,37 +113,49 @@ private:
     return source + (offset ? ":" + lineColumn(text, *offset) : "") + ": at " + path + (key.empty() ? "" : "." + std::string(key));
   }
 
-  Entry entryOf(simdjson::dom::element element, std::vector<std::size_t> indices) const {
+  static std::vector<std::size_t> with(std::vector<std::size_t> path, std::size_t at) {
+    path.push_back(at);
+    return path;
+  }
+
+  // The entry at index `at` of the folder at folderPath; the path is built only for a message.
+  Entry entryOf(simdjson::dom::element element, const std::vector<std::size_t>& folderPath, std::size_t at) const {
+    const auto indices = [&] { return with(folderPath, at); };
     Entry e;
     simdjson::dom::element info = element;
-    std::vector<std::size_t> infoIndices = indices;
     if (element.is_array()) {
       e.isFolder = true;
       e.folder = element.get_array().value_unsafe();
-      if (e.folder.size() == 0) throw InputError(place(indices) + ": an empty array; expected a folder's info object first");
+      if (e.folder.size() == 0) throw InputError(place(indices()) + ": an empty array; expected a folder's info object first");
       info = e.folder.at(0).value_unsafe();
-      infoIndices.push_back(0);
     }
+    const auto infoIndices = [&] { return e.isFolder ? with(indices(), 0) : indices(); };
     if (!info.is_object())
-      throw InputError(place(infoIndices) + ": expected an entry's info object, found " + jsonTypeName(info.type()));
+      throw InputError(place(infoIndices()) + ": expected an entry's info object, found " + jsonTypeName(info.type()));
     e.info = info.get_object().value_unsafe();
     simdjson::dom::element name;
     if (e.info["name"].get(name) || !name.is_string())
-      throw InputError(place(infoIndices, "name") + ": expected the entry's name, a string");
+      throw InputError(place(infoIndices(), "name") + ": expected the entry's name, a string");
     e.name = name.get_string().value_unsafe();
     for (const char* key : {"asize", "dsize"}) {
       simdjson::dom::element size;
       if (!e.info[key].get(size) && !size.is_number())
-        throw InputError(place(infoIndices, key) + ": expected a size in bytes, found " + jsonTypeName(size.type()));
+        throw InputError(place(infoIndices(), key) + ": expected a size in bytes, found " + jsonTypeName(size.type()));
     }
-    e.indices = std::move(indices);
+    e.at = at;
     return e;
   }
 
-  double sizeOf(const Entry& e) const {
+  // Counts a negative size for the one warning; indices gives the entry's place.
+  template <class Indices> double sizeOf(const Entry& e, const Indices& indices) {
     simdjson::dom::element size;
     if (e.info[sizeKey].get(size)) return e.isFolder ? foldersWithoutSize : 0; // missing sizes are 0, but gdu's folders
-    return size.get_double().value_unsafe();
+    const double bytes = size.get_double().value_unsafe();
+    if (bytes < 0 && negative++ == 0) {
+      firstNegative = place(e.isFolder ? with(indices(), 0) : indices(), sizeKey);
+      firstNegativeWhat = (showContent ? excerpt(e.name) : std::string("its name not shown")) + ": " + readableNumber(bytes, true);
+    }
+    return bytes;
   }
 
   static std::uint64_t devOf(simdjson::dom::object info, std::uint64_t parentDev) {
@@ -145,28 +172,25 @@ private:
   }
 
   // Entries the scan could not see whole: counted for the one warning.
-  void note(const InputTree& tree, vlm::node n, const Entry& e) {
+  void note(const InputTree& tree, vlm::node n, const Entry& e, const std::vector<std::size_t>& folderPath) {
     simdjson::dom::element excluded;
     std::string what;
     if (!e.info["excluded"].get(excluded)) what = "excluded" + (excluded.is_string() ? ": " + std::string(excluded.get_string().value_unsafe()) : "");
     else if (flag(e.info, "read_error")) what = "a read error";
     if (what.empty()) return;
     if (troubled++ == 0) {
-      firstTroubled = place(e.indices);
+      firstTroubled = place(with(folderPath, e.at));
       firstTroubledWhat = (showContent ? excerptPath(namePath(tree, n)) : "its name not shown") + ", " + printable(what);
     }
   }
 
   // Adds the folder's entries as children of n, in name order, and a frame for its sub-folders.
-  void enter(InputTree& tree, vlm::node n, const Entry& folder, std::uint64_t dev, std::vector<Frame>& stack) {
+  void enter(InputTree& tree, vlm::node n, const Entry& folder, std::uint64_t dev, std::vector<Frame>& stack,
+             const std::vector<std::size_t>& path) {
     std::vector<Entry> entries;
     std::size_t i = 0;
     for (simdjson::dom::element element : folder.folder) {
-      if (i > 0) {
-        std::vector<std::size_t> indices = folder.indices;
-        indices.push_back(i);
-        entries.push_back(entryOf(element, std::move(indices)));
-      }
+      if (i > 0) entries.push_back(entryOf(element, path, i));
       ++i;
     }
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
@@ -182,7 +206,7 @@ private:
       kept.push_back(&e);
     }
     // The folder's own blocks, as a directory scan draws them: a leaf of their own beside its entries.
-    if (const double own = sizeOf(folder); !kept.empty() && own > 0) {
+    if (const double own = sizeOf(folder, [&] { return path; }); !kept.empty() && own > 0) {
       const vlm::node blocks = tree.graph->addNode();
       tree.graph->addEdge(n, blocks);
       tree.names->setNodeValue(blocks, OWN_BLOCKS_NAME);
@@ -194,8 +218,8 @@ private:
       const vlm::node child = tree.graph->addNode();
       tree.graph->addEdge(n, child);
       tree.names->setNodeValue(child, std::string(e.name));
-      tree.weights->setNodeValue(child, sizeOf(e));
-      note(tree, child, e);
+      tree.weights->setNodeValue(child, sizeOf(e, [&] { return with(path, e.at); }));
+      note(tree, child, e, path);
       if (e.isFolder) frame.folders.emplace_back(child, std::move(e));
     }
     if (!frame.folders.empty()) stack.push_back(std::move(frame));
@@ -208,8 +232,8 @@ private:
   double foldersWithoutSize = 0; // what a folder without a size weighs
   bool showContent; // names are quoted only from a file named as an export
   std::unordered_set<FileId, FileIdHash> hardLinks;
-  std::size_t troubled = 0;
-  std::string firstTroubled, firstTroubledWhat;
+  std::size_t troubled = 0, negative = 0;
+  std::string firstTroubled, firstTroubledWhat, firstNegative, firstNegativeWhat;
 };
 
 } // namespace
