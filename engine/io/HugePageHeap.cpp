@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,12 @@ namespace petalon {
 void reserveHeapOnHugePages(std::size_t bytes) {
 #if !PETALON_SANITIZED
   constexpr std::uintptr_t HUGE_PAGE = std::uintptr_t(2) << 20;
+  // Under a limit of address space or data the reservation takes at most a quarter of it, so
+  // that threads and the rest of the run keep room.
+  for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+    struct rlimit limit;
+    if (::getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) bytes = std::min<std::size_t>(bytes, limit.rlim_cur / 4);
+  }
   if (bytes < 16 * HUGE_PAGE) return;
   // Trimming would give the advised stretch back and grow it anew without the advice.
   if (!mallopt(M_TRIM_THRESHOLD, INT32_MAX)) return;

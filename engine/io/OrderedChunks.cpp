@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <system_error>
 #include <cerrno>
 #include <cstdint>
 #include <exception>
@@ -53,7 +54,11 @@ public:
   void writeInOrder(unsigned threads, OutputBuffer& out) {
     workers.reserve(threads);
     try {
-      for (unsigned i = 0; i < threads; ++i) workers.emplace_back([this] { work(); });
+      try {
+        for (unsigned i = 0; i < threads; ++i) workers.emplace_back([this] { work(); });
+      } catch (const std::system_error&) {
+        if (workers.empty()) throw; // no room for another thread: fewer format, but one must
+      }
       passInOrder(out);
     } catch (...) {
       fail(std::current_exception());
@@ -74,6 +79,9 @@ public:
     workers.reserve(workerCount);
     try {
       for (unsigned i = 0; i < workerCount; ++i) workers.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+      // No room for another thread (an address-space or process limit): the calling thread
+      // formats too, so fewer or none will do.
     } catch (...) {
       fail(std::current_exception());
     }

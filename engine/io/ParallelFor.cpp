@@ -4,6 +4,7 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -36,7 +37,11 @@ void forEachChunk(std::size_t count, std::size_t chunkItems, unsigned threads,
     std::vector<std::jthread> helpers;
     const unsigned helperCount = static_cast<unsigned>(std::min<std::size_t>(threads, chunks)) - 1;
     helpers.reserve(helperCount);
-    for (unsigned i = 0; i < helperCount; ++i) helpers.emplace_back(worker);
+    try {
+      for (unsigned i = 0; i < helperCount; ++i) helpers.emplace_back(worker);
+    } catch (const std::system_error&) {
+      // No room for another thread (an address-space or process limit): fewer do the work.
+    }
     worker(); // the calling thread takes chunks too
   } // joins
   if (failure) std::rethrow_exception(failure);

@@ -7,6 +7,7 @@
 #include <future>
 #include <optional>
 #include <span>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,16 @@ class JsonDuringLayout final : public OutputDuringLayout {
 public:
   JsonDuringLayout(std::ostream& out, const InputTree& tree) : tree(tree), ob(out) {}
 
+  // On a thread of its own, or, when there is no room for one (an address-space or process
+  // limit), when its result is asked for.
+  template <class F> static auto startSoon(F f) {
+    try {
+      return std::async(std::launch::async, f);
+    } catch (const std::system_error&) {
+      return std::async(std::launch::deferred, f);
+    }
+  }
+
   // False when the output takes no writes at offsets: nothing was written or registered then
   // (the opening goes with the first chunk, for a stream may hold what it was given).
   bool start(unsigned threads) {
@@ -163,10 +174,10 @@ public:
     // The parents are found while the layout starts (nothing is complete before it has summed
     // the weights), on a thread of their own rather than the layout's; the angles, which need
     // the summed weights, once the first chunk is complete.
-    parents = std::async(std::launch::async, [&graph = *tree.graph] { return TreeOrder(graph); });
+    parents = startSoon([&graph = *tree.graph] { return TreeOrder(graph); });
     staged.emplace(*tree.graph, STREAMED_CHUNK_NODES, [this](std::size_t nodes) {
       if (!geometry.valid())
-        geometry = std::async(std::launch::async, [this] {
+        geometry = startSoon([this] {
           return layoutGeometry(parents.get(), tree.weights, tree.equalThickness ? RingRule::EqualThickness : RingRule::EqualArea);
         });
       chunks->ready(nodes);

@@ -360,6 +360,11 @@ ROWS = [
         generated("deep.ncdu", lambda: ['[1,2,{},', '[{"name":"d"},[{"name":"e"}],[{"name":"f"}],' * 10_000,
                                          '{"name":"f","dsize":1}', "]" * 10_001], "deep.svg", ["--max-depth", "20"]), 0,
         check_output=svg_picture, nodes=40_000, bytes_per_node=4000, output_name="deep.svg"),
+    # The heap's reservation (32 times the file) and a thread per core did not fit in 1,000 MiB.
+    *[Row("10^6 nodes under an address-space limit of %d MiB" % mib,
+          generated("star.json", lambda: ['{"name":"r","children":[', ",".join('{"name":"n%d","size":%d}' % (i, i % 1000 + 1)
+                                                                              for i in range(1_000_000)), "]}"], "out.json"), 0,
+          nodes=1_000_000, bytes_per_node=800, address_space_mib=mib) for mib in (800, 1000)],
     Row("output name of 252 bytes", csv_file("t.csv", "id,parent,size\n1,,\n2,1,3\n", "a" * 247 + ".json"), 0,
         output_name="a" * 247 + ".json"),
     Row("output name of 256 bytes (refused before reading)",
