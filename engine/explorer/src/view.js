@@ -40,6 +40,7 @@ export function createView(canvas, tree, settings, hooks = {}) {
   let cssWidth = 0;
   let cssHeight = 0;
   let dpr = 1;
+  let px = 1; // device pixels per CSS pixel of the frame being drawn: dpr, or fewer in motion
 
   // The view: the focused node, the angle map and the ring radii in pixels for every depth.
   let focusNode = 0;
@@ -333,15 +334,9 @@ export function createView(canvas, tree, settings, hooks = {}) {
     Object.assign(raster, { width: w, height: h, bins, samples, radius, angle });
   }
 
-  // In motion a HiDPI screen gets one raster pixel per CSS pixel, scaled up: four times fewer
-  // pixels a frame, and the blur is gone when the movement stops.
-  const rasterStep = () => (dpr >= 1.5 ? Math.floor(dpr) : 1);
-  let scaled = null; // the canvas a reduced raster is put into before it is drawn scaled up
-
   function paintRaster() {
-    const step = rasterStep();
-    const w = Math.ceil(canvas.width / step);
-    const h = Math.ceil(canvas.height / step);
+    const w = canvas.width;
+    const h = canvas.height;
     prepareRaster(w, h);
     if (!rgba) parseColors();
     const { bins, samples, radius, angle, pixels } = raster;
@@ -352,7 +347,7 @@ export function createView(canvas, tree, settings, hooks = {}) {
     const outer = rings.outer;
     let k = 0;
     for (let s = 0; s < samples; s++) {
-      const r = (s * step) / RADIUS_STEPS / dpr;
+      const r = s / RADIUS_STEPS / px;
       while (k < levels && outer[k] <= r) k++;
       if (k >= levels) break;
       if (inner[k] <= r && outer[k] > inner[k]) {
@@ -407,25 +402,28 @@ export function createView(canvas, tree, settings, hooks = {}) {
       pixels[p] = base >= 0 ? table[base + angle[p]] : sampleColor[q];
     }
     ctx.setTransform(1, 0, 0, 1, 0, 0);
-    if (step === 1) {
-      ctx.putImageData(raster.image, 0, 0);
-      return;
-    }
-    if (!scaled) scaled = typeof OffscreenCanvas === "function" ? new OffscreenCanvas(w, h) : document.createElement("canvas");
-    if (scaled.width !== w || scaled.height !== h) [scaled.width, scaled.height] = [w, h];
-    scaled.getContext("2d").putImageData(raster.image, 0, 0);
-    ctx.imageSmoothingEnabled = true;
-    ctx.drawImage(scaled, 0, 0, w * step, h * step);
+    ctx.putImageData(raster.image, 0, 0);
   }
 
-  // Draws the current view: vector paths at rest, the raster in motion.
-  function draw() {
-    const w = Math.round(cssWidth * dpr);
-    const h = Math.round(cssHeight * dpr);
+  // In motion a HiDPI screen gets a canvas of one pixel per CSS pixel, which the browser scales
+  // up: a quarter of the pixels a frame at DPR 2; at rest the picture is drawn sharp again.
+  const motionPx = () => (dpr >= 1.5 ? 1 : dpr);
+
+  // The canvas at px device pixels per CSS pixel.
+  function sizeCanvas(scale) {
+    px = scale;
+    const w = Math.round(cssWidth * px);
+    const h = Math.round(cssHeight * px);
     if (canvas.width !== w || canvas.height !== h) {
       canvas.width = w;
       canvas.height = h;
     }
+    return [w, h];
+  }
+
+  // Draws the current view: vector paths at rest, the raster in motion.
+  function draw() {
+    const [w, h] = sizeCanvas(transition ? motionPx() : dpr);
     const cx = cssWidth / 2;
     const cy = cssHeight / 2;
     gather();
@@ -435,10 +433,10 @@ export function createView(canvas, tree, settings, hooks = {}) {
       ctx.setTransform(1, 0, 0, 1, 0, 0);
       ctx.fillStyle = theme.background;
       ctx.fillRect(0, 0, w, h);
-      ctx.setTransform(dpr, 0, 0, dpr, cx * dpr, cy * dpr);
+      ctx.setTransform(px, 0, 0, px, cx * px, cy * px);
       paintPaths();
     }
-    ctx.setTransform(dpr, 0, 0, dpr, cx * dpr, cy * dpr);
+    ctx.setTransform(px, 0, 0, px, cx * px, cy * px);
     drawLabels(cx, cy);
     if (!transition) {
       drawCentre();
@@ -547,19 +545,19 @@ export function createView(canvas, tree, settings, hooks = {}) {
           movingText(fit, rot, x, y);
         } else {
           setFont(fit.size);
-          ctx.setTransform(dpr * Math.cos(rot), dpr * Math.sin(rot), -dpr * Math.sin(rot), dpr * Math.cos(rot), dpr * x, dpr * y);
+          ctx.setTransform(px * Math.cos(rot), px * Math.sin(rot), -px * Math.sin(rot), px * Math.cos(rot), px * x, px * y);
           ctx.fillText(fit.text, 0, 0);
         }
       }
     }
-    ctx.setTransform(dpr, 0, 0, dpr, cx * dpr, cy * dpr);
+    ctx.setTransform(px, 0, 0, px, cx * px, cy * px);
   }
 
   // A label in motion, at MOVING_FONT_PX scaled (the caller sets that font): every new size
   // costs the canvas a font of its own, and in motion sizes change every frame.
   function movingText(fit, rot, x, y) {
-    const f = (dpr * fit.size) / MOVING_FONT_PX;
-    ctx.setTransform(f * Math.cos(rot), f * Math.sin(rot), -f * Math.sin(rot), f * Math.cos(rot), dpr * x, dpr * y);
+    const f = (px * fit.size) / MOVING_FONT_PX;
+    ctx.setTransform(f * Math.cos(rot), f * Math.sin(rot), -f * Math.sin(rot), f * Math.cos(rot), px * x, px * y);
     ctx.fillText(fit.text, 0, 0);
   }
 
@@ -582,7 +580,7 @@ export function createView(canvas, tree, settings, hooks = {}) {
       const rot = reversed ? theta - Math.PI / 2 : theta + Math.PI / 2;
       const x = cx + Math.cos(theta) * r;
       const y = cy + Math.sin(theta) * r;
-      ctx.setTransform(dpr * Math.cos(rot), dpr * Math.sin(rot), -dpr * Math.sin(rot), dpr * Math.cos(rot), dpr * x, dpr * y);
+      ctx.setTransform(px * Math.cos(rot), px * Math.sin(rot), -px * Math.sin(rot), px * Math.cos(rot), px * x, px * y);
       ctx.fillText(ch, 0, 0);
     }
   }
@@ -760,7 +758,7 @@ export function createView(canvas, tree, settings, hooks = {}) {
       // once (then painted over in the same task, so never shown) so that its loop is compiled.
       setTimeout(() => {
         if (transition || destroyed) return;
-        prepareRaster(Math.ceil(canvas.width / rasterStep()), Math.ceil(canvas.height / rasterStep()));
+        sizeCanvas(motionPx());
         if (!rgba) parseColors();
         paintRaster();
         draw();
