@@ -13,7 +13,7 @@ packages=(
   pybind11-dev python3-dev python3-numpy python3-pandas python3-dask python3-distributed
   python3-pytest python3-nbclient python3-nbformat python3-ipykernel
   python3-venv python3-pip python3-setuptools python3-wheel python3-skbuild python3-plotly
-  help2man man-db dpkg-dev debootstrap bash-completion zsh fish
+  help2man man-db dpkg-dev file binutils debootstrap ca-certificates mount bash-completion zsh fish
 )
 if [[ "${PETALON_FUZZ:-0}" == 1 ]]; then packages+=(clang libclang-rt-14-dev); fi
 

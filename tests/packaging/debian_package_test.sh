@@ -7,11 +7,19 @@
 # fonts Debian's fontconfig brings; the recommended ones are installed after, and must be there).
 #
 # The Debian 12 base is made once and kept as a tarball in CACHE (and the packages apt fetched for
-# it beside it): debootstrap takes a minute or two, unpacking the tarball seconds. Exit status 77
-# (skipped) with the reason where this machine cannot run it: not root, or no Debian mirror in
-# its apt sources.
+# it beside it): debootstrap --variant=minbase takes about two minutes, unpacking the tarball a
+# second. CACHE defaults to $XDG_CACHE_HOME/petalon or ~/.cache/petalon as the test runs. Exit
+# status 77 (skipped) with the reason where this machine cannot run it: not root, or no Debian
+# mirror in its apt sources.
+#
+# Usage: debian_package_test.sh BUILD WORK [CACHE]
 set -euo pipefail
-build=$1 cache=$2 work=$3
+build=$1 work=$2
+if [[ -n ${3:-} ]]; then cache=$3
+elif [[ -n ${XDG_CACHE_HOME:-} ]]; then cache=$XDG_CACHE_HOME/petalon
+elif [[ -n ${HOME:-} ]]; then cache=$HOME/.cache/petalon
+else cache=$build/cache
+fi
 started=$SECONDS
 phase() { echo "[$((SECONDS - started)) s] $*"; }
 
