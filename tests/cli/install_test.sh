@@ -72,4 +72,7 @@ c++ -std=c++20 -o "$work/embed-pc" "$source/examples/embed/sunburst.cpp" $(pkg-c
   -Wl,-rpath,"$top/$libdir"
 "$work/embed-pc" | cmp - "$work/embed.svg"
 [[ $(grep -c '<path d="M' "$work/embed.svg") == 6 ]] || { echo "the embedding example drew no six sectors" >&2; exit 1; }
+"$work/embed/draw" "$top/share/doc/petalon/examples/filesystem.json" "$work/embed-draw.svg"
+"$bin" "$top/share/doc/petalon/examples/filesystem.json" -o "$work/command.svg"
+cmp "$work/embed-draw.svg" "$work/command.svg" || { echo "draw() and the command drew different SVGs" >&2; exit 1; }
 echo "install test passed"
