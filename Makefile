@@ -1,13 +1,14 @@
 # Two entry points: `make demo` draws the bundled example, `make test` runs every test twice
 # (a normal build and an AddressSanitizer + UndefinedBehaviorSanitizer build). `make package`
-# makes the Debian packages.
+# makes the Debian packages; `make quick` runs the unit tests that take seconds (ctest -L quick)
+# in the normal build.
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 EXAMPLE ?= examples/filesystem.json
 DEMO_OUTPUT ?= $(BUILD)/demo.svg
 
-.PHONY: all deps build demo package test test-normal test-asan clean
+.PHONY: all deps build demo package test test-normal test-asan quick clean
 
 all: build
 
@@ -32,6 +33,9 @@ test: test-normal test-asan
 
 test-normal: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+quick: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -L quick
 
 $(ASAN_BUILD)/build.ninja: | deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPETALON_SANITIZE=ON

@@ -1,26 +1,18 @@
 #include "engine/input/JsonReader.h"
-#include "engine/io/InputFile.h"
-#include "engine/input/InputTreeSetup.h"
-#include "engine/input/JsonChecker.h"
-#include "engine/input/JsonLocator.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <vector>
 
 #include <simdjson.h>
 
-#include "engine/io/InputError.h"
+#include "engine/input/InputTreeSetup.h"
+#include "engine/input/JsonChecker.h"
 #include "engine/input/JsonHierarchy.h"
+#include "engine/input/JsonLocator.h"
+#include "engine/io/InputError.h"
+#include "engine/io/InputFile.h"
 #include "engine/input/JsonRecords.h"
 #include "engine/input/JsonValues.h"
 #include "engine/input/KeptField.h"

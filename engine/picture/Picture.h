@@ -1,7 +1,7 @@
 #pragma once
 
 // The shared picture description: everything a sunburst picture shows, decided once and drawn by
-// every back end alike (SvgWriter now; the PNG/PDF and HTML writers read the same description).
+// every back end alike (the SVG, PNG and PDF writers; the explorer page draws for itself).
 // planPicture() decides which sectors are drawn and how, their fills, the separator, the placed
 // labels with their final text and size, the centre text, the captions and the legend. A back
 // end only turns this into its own drawing commands; it decides nothing about the picture.

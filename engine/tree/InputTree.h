@@ -1,10 +1,9 @@
 #pragma once
 
-// Where the command's two sides meet. Readers in engine/input/ (a JSON hierarchy, a CSV or TSV
-// table, a directory scan) each fill an InputTree: a graph, a "name" per node and the leaf
-// weights. The layout plug-in then adds its drawing to the same graph as properties (their names
-// in plugin/ViewPropertyNames.h). Writers in engine/output/ (SVG, the layout's JSON and TSV) read
-// the graph and those properties and nothing else. cli/Formats.cpp lists every reader and
+// Where the engine's two sides meet. Each reader in engine/input/ fills an InputTree: a graph, a
+// "name" per node and the leaf weights. The layout plug-in then adds its drawing to the same
+// graph as properties (engine/tree/LayoutFields.h). Each writer in engine/output/ reads the graph
+// and those properties and nothing else. engine/pipeline/Formats.cpp lists every reader and
 // writer in one table.
 
 #include <cstdint>

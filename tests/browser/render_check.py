@@ -3,7 +3,7 @@
 
 Checks: the centre of the picture shows the background, a point inside the root's ring has the
 root's fill and a point inside the widest first-level sector has that sector's fill. The
-expected colours and places are read from the SVG itself. Exits 77 (skip) without Chromium.
+expected colours and places are read from the SVG itself. Without Chromium it fails.
 With --petalon the command also draws the same tree as PNG and as PDF (rendered by pdftoppm),
 and each must pass the same probes as the SVG and carry about as much label ink inside that
 sector as Chromium's rendering of the SVG does.
@@ -22,7 +22,6 @@ import tempfile
 import xml.etree.ElementTree as ET
 import zlib
 
-SKIP = 77
 SVG_NS = "{http://www.w3.org/2000/svg}"
 WINDOW = 800
 TOLERANCE = 10  # per channel, 0-255
@@ -119,8 +118,7 @@ def inside(point, polygon):
 def render(svg, png):
     browser = shutil.which("chromium") or shutil.which("chromium-browser")
     if not browser:
-        print("SKIP: chromium is not installed")
-        sys.exit(SKIP)
+        fail("chromium is not installed (scripts/install-deps.sh installs it)")
     profile = tempfile.mkdtemp(prefix="petalon-browser-")
     command = [browser, "--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
                "--disable-component-update", "--disable-sync", "--hide-scrollbars",
