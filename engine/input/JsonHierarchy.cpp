@@ -136,6 +136,7 @@ private:
     }
     const vlm::node root = newNode(vlm::node(), OWN, 0);
     tree.names->setNodeValue(root, rootNameFor(source, options));
+    tree.namelessRoot = options.rootName.empty();
     Frame f(root, OWN, false);
     f.top = true;
     f.ai = array.begin();

@@ -189,7 +189,10 @@ void TableBuilder::buildFromIds(InputTree& tree) {
   const unsigned int offset = roots.size() > 1 ? 1 : 0;
   tree.graph->reserve(count + offset, count + offset);
   placeOfNode.assign(count + offset, NO_PLACE);
-  if (offset) tree.names->setNodeValue(tree.graph->addNode(), rootNameFor(source, options));
+  if (offset) {
+    tree.names->setNodeValue(tree.graph->addNode(), rootNameFor(source, options));
+    tree.namelessRoot = options.rootName.empty();
+  }
   for (unsigned int i = 0; i < count; ++i) {
     const vlm::node n = tree.graph->addNode();
     tree.names->setNodeValue(n, std::string(rows[i].name.empty() ? rows[i].key : rows[i].name));
@@ -301,6 +304,7 @@ void TableBuilder::buildFromPaths(InputTree& tree) {
   if (severalTops) {
     root = tree.graph->addNode();
     tree.names->setNodeValue(root, rootNameFor(source, options));
+    tree.namelessRoot = options.rootName.empty();
     keyOfNode.emplace_back(); // no path leads to it
     placeOfNode.push_back(NO_PLACE);
   }

@@ -42,7 +42,7 @@ void fillSectors(cairo_t* cr, const LayoutResult& result, const Picture& picture
       pending = 0;
     }
     colour = fill;
-    appendOutline(cr, result.polygons()->getNodeValue(vlm::node(id)));
+    appendOutline(cr, picture.outline(*result.polygons(), id));
     ++pending;
   }
   if (pending > 0) {
@@ -68,11 +68,11 @@ void drawSectors(cairo_t* cr, const InputTree& tree, const TreeOrder& index, con
     }
   }
   fillSectors(cr, result, picture, first);
-  setColour(cr, SEPARATOR_COLOUR);
+  setColour(cr, picture.theme.separator);
   cairo_set_line_width(cr, picture.units(picture.separatorPx));
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   for (std::size_t i = 0; i < separated.size(); ++i) {
-    appendOutline(cr, result.polygons()->getNodeValue(vlm::node(separated[i])));
+    appendOutline(cr, picture.outline(*result.polygons(), separated[i]));
     if ((i + 1) % MAX_OUTLINES_PER_STROKE == 0 || i + 1 == separated.size()) cairo_stroke(cr);
   }
   fillSectors(cr, result, picture, plain);
@@ -100,7 +100,7 @@ void drawLabels(cairo_t* cr, const Picture& picture, const PictureFont& regular,
       break;
     case LabelKind::CentreTotal:
       regular.use(cr, size);
-      setColour(cr, TOTAL_TEXT);
+      setColour(cr, label.colour);
       showTurnedText(cr, label.text, label.x, label.y, 0);
       break;
     }
@@ -114,7 +114,7 @@ void drawLegend(cairo_t* cr, const Picture& picture, const PictureFont& regular,
   const double row = 1.4 * em;
   const auto rowY = [&](std::size_t k) { return picture.legendTop + static_cast<double>(k) * row; };
   bold.use(cr, em);
-  setColour(cr, DARK_TEXT);
+  setColour(cr, picture.theme.text);
   showTurnedText(cr, colours.legendTitle, picture.legendLeft, rowY(0), 0, TextAnchor::Start);
   regular.use(cr, em);
   if (colours.legend == SectorColouring::Legend::Categories) {
@@ -122,7 +122,7 @@ void drawLegend(cairo_t* cr, const Picture& picture, const PictureFont& regular,
       setColour(cr, colours.entries[i].colour);
       cairo_rectangle(cr, picture.legendLeft, rowY(i + 1) - em / 2, em, em);
       cairo_fill(cr);
-      setColour(cr, DARK_TEXT);
+      setColour(cr, picture.theme.text);
       showTurnedText(cr, colours.entries[i].text, picture.legendLeft + row, rowY(i + 1), 0, TextAnchor::Start);
     }
     return;
@@ -139,7 +139,7 @@ void drawLegend(cairo_t* cr, const Picture& picture, const PictureFont& regular,
   cairo_pattern_destroy(scale);
   cairo_rectangle(cr, picture.legendLeft, rowY(1) - em / 2, width, em);
   cairo_fill(cr);
-  setColour(cr, DARK_TEXT);
+  setColour(cr, picture.theme.text);
   showTurnedText(cr, colours.entries.front().text, picture.legendLeft, rowY(2), 0, TextAnchor::Start);
   showTurnedText(cr, colours.entries.back().text, picture.legendLeft + width, rowY(2), 0, TextAnchor::End);
 }
@@ -147,19 +147,19 @@ void drawLegend(cairo_t* cr, const Picture& picture, const PictureFont& regular,
 void drawCaptions(cairo_t* cr, const Picture& picture, const PictureFont& regular, const PictureFont& bold) {
   for (const CaptionLine& line : picture.titleLines) {
     bold.use(cr, picture.units(line.fontPx));
-    setColour(cr, DARK_TEXT);
+    setColour(cr, picture.theme.text);
     showTurnedText(cr, line.text, 0, line.y, 0);
   }
   for (const CaptionLine& line : picture.captionLines) {
     regular.use(cr, picture.units(line.fontPx));
-    setColour(cr, CAPTION_TEXT);
+    setColour(cr, picture.theme.caption);
     showTurnedText(cr, line.text, 0, line.y, 0);
   }
 }
 
 void drawPicture(CairoCanvas& canvas, const InputTree& tree, const TreeOrder& index, const Picture& picture) {
   cairo_t* cr = canvas.context();
-  setColour(cr, BACKGROUND);
+  setColour(cr, picture.theme.background);
   cairo_paint(cr);
   // Layout units from here on: the picture shows [-half, half] in both directions.
   cairo_translate(cr, picture.sizePx / 2, picture.sizePx / 2);

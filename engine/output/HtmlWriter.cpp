@@ -103,8 +103,8 @@ struct PageColours {
 };
 
 PageColours chooseColours(const InputTree& tree, const TreeOrder& index, const std::vector<SectorShare>& shares,
-                          const std::string& colorBy, unsigned threads) {
-  const SectorColouring colouring = colourSectors(tree, index, shares, colorBy, threads);
+                          const std::string& colorBy, unsigned threads, const ColourSchemes& schemes) {
+  const SectorColouring colouring = colourSectors(tree, index, shares, colorBy, threads, schemes);
   PageColours colours;
   std::unordered_map<std::uint32_t, std::uint16_t> seen;
   colours.index.reserve(index.preorder().size());
@@ -195,7 +195,7 @@ PageData pageData(const InputTree& tree, const TreeOrder& index, const HtmlOptio
       std::vector<SectorShare> shares;
       if (tree.weights) shares = sectorShares(index, *tree.weights);
       else shares.assign(index.idCount(), SectorShare{0, 1});
-      colours = chooseColours(tree, index, shares, options.colorBy, options.threads);
+      colours = chooseColours(tree, index, shares, options.colorBy, options.threads, options.schemes);
     }
 
     std::vector<std::uint32_t> childCount(index.idCount(), 0);
@@ -241,6 +241,12 @@ PageData pageData(const InputTree& tree, const TreeOrder& index, const HtmlOptio
   meta += options.equalThickness ? "false" : "true";
   meta += ",\"fromDirectory\":";
   meta += tree.fromDirectory ? "true" : "false";
+  if (tree.unit.isBytes()) {
+    meta += ",\"unit\":{\"bytes\":";
+    meta.append(buf, formatShortest(buf, tree.unit.bytes));
+    meta += tree.unit.decimal ? ",\"decimal\":true}" : ",\"decimal\":false}";
+  }
+  if (options.theme) meta += *options.theme == Theme::Dark ? ",\"theme\":\"dark\"" : ",\"theme\":\"light\"";
   meta += ",\"weightKey\":\"";
   appendScriptJson(meta, tree.weightKey);
   meta += "\",\"title\":\"";

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <string>
 
+#include "engine/picture/ColourSchemes.h"
+#include "engine/picture/PictureTheme.h"
 #include "engine/tree/InputTree.h"
 
 namespace petalon {
@@ -13,6 +16,8 @@ struct HtmlOptions {
   double minFontPx = 8;           // no label is set smaller
   std::string colorBy = "branch"; // as the pictures take it (colourSectors)
   unsigned threads = 1;            // for the base64 block and the names; the page is the same with any
+  ColourSchemes schemes;           // the palette and scale of the colour rule
+  std::optional<Theme> theme;      // the page's first theme; none: the system's
 };
 
 // Writes the explorer: one self-contained HTML page that draws the laid-out tree on a canvas and

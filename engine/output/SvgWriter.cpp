@@ -93,7 +93,7 @@ void writeOpening(OutputBuffer& ob, const Picture& picture, const PictureOptions
   head += "\" height=\"";
   appendNumber(head, 2 * half);
   head += "\" fill=\"";
-  appendHex(head, BACKGROUND);
+  appendHex(head, picture.theme.background);
   head += "\"/>\n";
   ob << head;
 }
@@ -130,7 +130,7 @@ void writeSectorRange(OutputBuffer& ob, const InputTree& tree, const TreeOrder& 
     enterPath(fullPath, pathEnd, tree, id, index.depth(id));
     if ((state == SectorState::Plain) == firstPass) continue;
 
-    const std::vector<vlm::Coord>& poly = result.polygons()->getNodeValue(vlm::node(id));
+    const std::vector<vlm::Coord>& poly = picture.outline(*result.polygons(), id);
     const HexColour fill = hexOf(picture.colours.fills[id]);
     char* p = ob.reserve(32 + poly.size() * 2 * (MAX_NUMBER_CHARS + 1));
     p = put(p, "<path d=\"M");
@@ -160,7 +160,7 @@ void writeSectorRange(OutputBuffer& ob, const InputTree& tree, const TreeOrder& 
       p = ob.reserve(MAX_NUMBER_CHARS + 4);
       p = put(p, ": ");
       const double weight = shownWeight(tree, id);
-      p = tree.fromDirectory ? formatBytes(p, weight) : formatReadable(p, weight);
+      p = formatWeight(p, weight, tree.unit);
       ob.commit(p);
     }
     ob << "</title></path>\n";
@@ -191,7 +191,7 @@ void writeSectors(OutputBuffer& ob, const InputTree& tree, const TreeOrder& inde
   const LayoutResult result(*tree.graph);
   if (!result.polygons() || picture.drawnCount == 0) return;
   std::string head = "<g stroke=\"";
-  appendHex(head, SEPARATOR_COLOUR);
+  appendHex(head, picture.theme.separator);
   head += "\" stroke-width=\"";
   appendNumber(head, picture.units(picture.separatorPx), 3);
   head += "\" stroke-linejoin=\"round\">\n";
@@ -203,8 +203,8 @@ void writeSectors(OutputBuffer& ob, const InputTree& tree, const TreeOrder& inde
 }
 
 // Only where it differs from the group's dark text.
-void appendTextColour(std::string& s, const PlacedLabel& label) {
-  if (label.colour == DARK_TEXT) return;
+void appendTextColour(std::string& s, const PlacedLabel& label, const Picture& picture) {
+  if (label.colour == picture.theme.text) return;
   s += " fill=\"";
   appendHex(s, label.colour);
   s += '"';
@@ -244,7 +244,7 @@ void writeLabels(OutputBuffer& ob, const Picture& picture) {
       appendArcPath(defs, label, k);
       texts += "<text";
       appendFontSize(texts, picture, label.fontPx);
-      appendTextColour(texts, label);
+      appendTextColour(texts, label, picture);
       texts += "><textPath xlink:href=\"#l";
       appendNumber(texts, static_cast<double>(k), 0);
       texts += "\" startOffset=\"50%\">";
@@ -260,7 +260,7 @@ void writeLabels(OutputBuffer& ob, const Picture& picture) {
       appendNumber(texts, label.y);
       texts += '"';
       appendFontSize(texts, picture, label.fontPx);
-      appendTextColour(texts, label);
+      appendTextColour(texts, label, picture);
       if (label.kind == LabelKind::Radial) {
         texts += " transform=\"rotate(";
         appendNumber(texts, label.rotation * 180.0 / PI);
@@ -269,11 +269,7 @@ void writeLabels(OutputBuffer& ob, const Picture& picture) {
         texts += ' ';
         appendNumber(texts, label.y);
         texts += ")\"";
-      } else if (label.kind == LabelKind::CentreTotal) {
-        texts += " fill=\"";
-        appendHex(texts, TOTAL_TEXT);
-        texts += '"';
-      } else {
+      } else if (label.kind == LabelKind::Centre) {
         texts += " font-weight=\"" + std::to_string(BOLD_WEIGHT) + '"';
       }
       texts += '>';
@@ -284,7 +280,7 @@ void writeLabels(OutputBuffer& ob, const Picture& picture) {
   }
   if (!defs.empty()) ob << "<defs>\n" << std::string_view(defs) << "</defs>\n";
   std::string group = "<g fill=\"";
-  appendHex(group, DARK_TEXT);
+  appendHex(group, picture.theme.text);
   group += "\" text-anchor=\"middle\" dominant-baseline=\"central\" pointer-events=\"none\">\n";
   ob << std::string_view(group);
   ob << std::string_view(texts) << "</g>\n";
@@ -299,7 +295,7 @@ void writeLegend(OutputBuffer& ob, const Picture& picture) {
   std::string s = "<g font-size=\"";
   appendNumber(s, std::ceil(em * 1e4) / 1e4, 4);
   s += "\" fill=\"";
-  appendHex(s, DARK_TEXT);
+  appendHex(s, picture.theme.text);
   s += "\" dominant-baseline=\"central\">\n<text x=\"";
   appendNumber(s, picture.legendLeft);
   s += "\" y=\"";
@@ -378,8 +374,8 @@ void writeCaption(OutputBuffer& ob, const Picture& picture) {
     return std::string(weight) + " fill=\"" + std::string(hex.data(), hex.size()) + '"';
   };
   const std::string bold = " font-weight=\"" + std::to_string(BOLD_WEIGHT) + '"';
-  for (const CaptionLine& l : picture.titleLines) line(l, style(bold, DARK_TEXT));
-  for (const CaptionLine& l : picture.captionLines) line(l, style("", CAPTION_TEXT));
+  for (const CaptionLine& l : picture.titleLines) line(l, style(bold, picture.theme.text));
+  for (const CaptionLine& l : picture.captionLines) line(l, style("", picture.theme.caption));
   tail += "</svg>\n";
   ob << tail;
 }

@@ -68,8 +68,11 @@ Rgb textColourOn(Rgb fill) {
     return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
   };
   const double y = 0.2126 * linear(fill.r) + 0.7152 * linear(fill.g) + 0.0722 * linear(fill.b);
-  // Where white contrasts more than the dark text does.
-  return (1.05) / (y + 0.05) > (y + 0.05) / (DARK_TEXT_LUMINANCE + 0.05) ? LIGHT_TEXT : DARK_TEXT;
+  // Where white contrasts more than the dark text does; on the mid tones where neither reaches
+  // 4.5:1, black (which always does, at 4.58:1 or more).
+  const double onLight = (1.05) / (y + 0.05), onDark = (y + 0.05) / (DARK_TEXT_LUMINANCE + 0.05);
+  if (onLight < 4.5 && onDark < 4.5) return BLACK_TEXT;
+  return onLight > onDark ? LIGHT_TEXT : DARK_TEXT;
 }
 
 double textAdvance(std::string_view utf8) {

@@ -51,6 +51,7 @@ inline constexpr std::string_view ELLIPSIS = "\u2026";
 inline constexpr Rgb DARK_TEXT{0x1f, 0x1f, 0x1f};
 inline constexpr Rgb LIGHT_TEXT{0xff, 0xff, 0xff};
 inline constexpr double DARK_TEXT_LUMINANCE = 0.0137; // DARK_TEXT's relative luminance
+inline constexpr Rgb BLACK_TEXT{0x00, 0x00, 0x00}; // on fills where neither of the two reads well
 
 // Inner and outer radius of one depth's ring, layout units.
 struct RingRadii {
@@ -82,7 +83,8 @@ struct PlacedLabel {
   Rgb colour = DARK_TEXT; // dark on light fills, light on dark ones (textColourOn)
 };
 
-// The text colour that reads on a fill: dark, or white on dark fills.
+// The label colour on a fill: whichever of DARK_TEXT and LIGHT_TEXT contrasts more, or BLACK_TEXT
+// where neither reaches 4.5:1.
 Rgb textColourOn(Rgb fill);
 
 // Estimated width of the text in ems (font sizes): per-character advances of a sans-serif face.

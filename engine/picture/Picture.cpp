@@ -17,6 +17,7 @@ constexpr double MARGIN_SHARE = 0.03;  // of the rings' radius, round them
 constexpr double TITLE_FONT_SHARE = 0.03;
 constexpr double CAPTION_FONT_SHARE = 0.0155;
 constexpr double LEGEND_FONT_SHARE = 0.015;
+constexpr double BOLD_WIDTH = 1.08; // a bold line's width against textAdvance's
 // Rounds before culling and scale agree; each round only changes the scale a little.
 constexpr int PLAN_ROUNDS = 3;
 
@@ -112,16 +113,55 @@ std::string leftOutText(std::size_t count, const PictureOptions& options) {
 
 std::string totalText(const InputTree& tree, std::uint32_t root) {
   if (!tree.weights) return {};
-  return readableNumber(shownWeight(tree, root), tree.fromDirectory);
+  return weightText(shownWeight(tree, root), tree.unit);
+}
+
+// A title or caption in the picture's width: one line at its size, else two broken at the space
+// that balances them, shrinking down to the floor; at the floor what does not fit ends in "…".
+struct WrappedText {
+  std::vector<std::string> lines;
+  double fontPx = 0;
+};
+
+WrappedText wrapLine(const std::string& text, double roomPx, double preferredPx, double minFontPx, double widthFactor) {
+  const auto width = [widthFactor](std::string_view t) { return textAdvance(t) * widthFactor; };
+  const double whole = width(text);
+  // The two halves at each space, the most even first.
+  std::vector<std::size_t> spaces;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (text[i] == ' ') spaces.push_back(i);
+  std::size_t best = std::string::npos;
+  double bestWidest = HUGE_VAL;
+  for (std::size_t at : spaces) {
+    const double widest = std::max(width(std::string_view(text).substr(0, at)), width(std::string_view(text).substr(at + 1)));
+    if (widest < bestWidest) {
+      bestWidest = widest;
+      best = at;
+    }
+  }
+  for (double font = std::max(preferredPx, minFontPx);; font = std::max(minFontPx, font * 0.96)) {
+    if (whole * font <= roomPx) return {{text}, font};
+    if (best != std::string::npos && bestWidest * font <= roomPx) return {{text.substr(0, best), text.substr(best + 1)}, font};
+    if (font <= minFontPx) break;
+  }
+  // At the floor: each line cut after what fits.
+  const auto cut = [&](std::string_view t) {
+    const std::optional<FittedText> fitted = fitText(t, roomPx / widthFactor, minFontPx, minFontPx);
+    return fitted ? fitted->text : std::string(ELLIPSIS);
+  };
+  if (best == std::string::npos) return {{cut(text)}, minFontPx};
+  return {{cut(std::string_view(text).substr(0, best)), cut(std::string_view(text).substr(best + 1))}, minFontPx};
 }
 
 // The side of the square, in layout units, that holds the rings and what goes round them.
-double halfSide(const Picture& p, const PictureOptions& options, std::size_t legendRows, double legendWidthEm) {
+double halfSide(const Picture& p, const PictureOptions& options, std::size_t legendRows, double legendWidthEm,
+                const WrappedText& title) {
   const double unitsPerPx = 2 * p.reach * (1 + MARGIN_SHARE) / p.sizePx; // before extras, close enough
   double half = p.reach * (1 + MARGIN_SHARE);
-  const double title = options.title.empty() ? 0.0 : TITLE_FONT_SHARE * p.sizePx * 1.6 * unitsPerPx;
+  const double titleHeight =
+      options.title.empty() ? 0.0 : title.fontPx * (1.6 + 1.25 * double(title.lines.size() - 1)) * unitsPerPx;
   const double caption = p.leftOutCount > 0 ? CAPTION_FONT_SHARE * p.sizePx * 1.8 * unitsPerPx : 0.0;
-  half += std::max(title, caption);
+  half += std::max(titleHeight, caption);
   if (legendRows > 0) {
     // The legend sits in the upper left corner, clear of the rings: grow the square until the
     // legend's lower right corner lies outside them.
@@ -152,7 +192,9 @@ Picture planPicture(const InputTree& tree, const TreeOrder& index, const Picture
   p.sizePx = options.sizePx > 0 ? options.sizePx : 800;
   const std::vector<SectorShare> shares =
       tree.weights ? sectorShares(index, *tree.weights) : std::vector<SectorShare>(index.idCount());
-  p.colours = colourSectors(tree, index, shares, options.colorBy, options.threads);
+  p.colours = colourSectors(tree, index, shares, options.colorBy, options.threads, options.schemes);
+  p.theme = pictureTheme(options.theme);
+  if (index.root() != TreeOrder::NONE) p.colours.fills[index.root()] = p.theme.root;
   p.separatorPx = p.sizePx * SEPARATOR_SHARE;
   p.state.assign(index.idCount(), SectorState::Hidden);
   const std::uint32_t root = index.root();
@@ -171,6 +213,14 @@ Picture planPicture(const InputTree& tree, const TreeOrder& index, const Picture
   for (std::uint32_t id = 0; id < tree.gaps.size() && id < outlined.size(); ++id)
     if (tree.gaps[id]) outlined[id] = 0;
   p.rings = ringsOf(index, result, outlined);
+  if (options.centreDisc && outlined[root]) {
+    // The outer arc is the polygon's second half, from the end angle back to the start.
+    const std::vector<vlm::Coord>& ring = polygonOf(result, root);
+    p.centreDisc.assign(1, vlm::Coord(0.0f, 0.0f, 0.0f));
+    p.centreDisc.insert(p.centreDisc.end(), ring.begin() + static_cast<std::ptrdiff_t>(ring.size() / 2), ring.end());
+    p.discNode = root;
+    p.rings[index.depth(root)].inner = 0;
+  }
   // Rings get no thicker outward, and a picture that ends at ring d draws it at its largest:
   // the first ring too thin even then ends what can be seen.
   p.visibleDepths = p.rings.size();
@@ -200,21 +250,27 @@ Picture planPicture(const InputTree& tree, const TreeOrder& index, const Picture
     }
   }
 
+  // The title across the picture, less a margin on each side; bold is wider than the advances.
+  const double minFont = options.minFontPx;
+  const double titleRoom = p.sizePx * (1 - 2 * MARGIN_SHARE);
+  const WrappedText title = options.title.empty()
+                                ? WrappedText{}
+                                : wrapLine(options.title, titleRoom, TITLE_FONT_SHARE * p.sizePx, minFont, BOLD_WIDTH);
+
   // The scale depends on how far the drawn rings reach, and with the pixel rule what is drawn
   // depends on the scale: start from every ring and settle.
   p.reach = p.rings.empty() ? 1 : p.rings.back().outer;
   for (int round = 0; round < PLAN_ROUNDS; ++round) {
-    p.half = halfSide(p, options, legendRows, legendWidth);
+    p.half = halfSide(p, options, legendRows, legendWidth, title);
     p.scale = p.sizePx / (2 * p.half);
     const double before = p.reach;
     chooseSectors(p, index, shares, outlined, options);
     if (options.minAngle >= 0 || p.reach == before) break;
   }
-  p.half = halfSide(p, options, legendRows, legendWidth);
+  p.half = halfSide(p, options, legendRows, legendWidth, title);
   p.scale = p.sizePx / (2 * p.half);
 
   // Labels.
-  const double minFont = options.minFontPx;
   const double maxFont = std::max(minFont, MAX_FONT_SHARE * p.sizePx);
   if (options.labels) {
     for (std::uint32_t id : index.preorder()) {
@@ -231,19 +287,30 @@ Picture planPicture(const InputTree& tree, const TreeOrder& index, const Picture
     }
     if (p.drawn(root)) {
       const std::string noName;
-      CentreLines centre = placeCentreLabels(root, tree.names ? tree.names->getNodeValue(vlm::node(root)) : noName,
+      CentreLines centre = placeCentreLabels(root, tree.names && !tree.namelessRoot ? tree.names->getNodeValue(vlm::node(root)) : noName,
                                              totalText(tree, root), p.rings[index.depth(root)].outer, p.scale, minFont, maxFont);
-      if (centre.name) p.labels.push_back(std::move(*centre.name));
-      if (centre.total) p.labels.push_back(std::move(*centre.total));
+      if (centre.name) {
+        centre.name->colour = p.theme.text;
+        p.labels.push_back(std::move(*centre.name));
+      }
+      if (centre.total) {
+        centre.total->colour = p.theme.total;
+        p.labels.push_back(std::move(*centre.total));
+      }
     }
   }
 
   // Title above, caption below, legend in the upper left corner.
-  const double titleFont = std::max(minFont, TITLE_FONT_SHARE * p.sizePx);
-  const double captionFont = std::max(minFont, CAPTION_FONT_SHARE * p.sizePx);
-  if (!options.title.empty()) p.titleLines.push_back({options.title, titleFont, -p.half + p.units(titleFont * 1.15)});
-  if (p.leftOutCount > 0)
-    p.captionLines.push_back({leftOutText(p.leftOutCount, options), captionFont, p.half - p.units(captionFont * 0.8)});
+  for (std::size_t k = 0; k < title.lines.size(); ++k)
+    p.titleLines.push_back({title.lines[k], title.fontPx, -p.half + p.units(title.fontPx * (1.15 + 1.25 * double(k)))});
+  if (p.leftOutCount > 0) {
+    const WrappedText caption = wrapLine(leftOutText(p.leftOutCount, options), titleRoom,
+                                         std::max(minFont, CAPTION_FONT_SHARE * p.sizePx), minFont, 1.0);
+    const std::size_t count = caption.lines.size();
+    for (std::size_t k = 0; k < count; ++k)
+      p.captionLines.push_back(
+          {caption.lines[k], caption.fontPx, p.half - p.units(caption.fontPx * (0.8 + 1.25 * double(count - 1 - k)))});
+  }
   if (legendRows > 0) {
     p.legendFontPx = std::max(minFont, LEGEND_FONT_SHARE * p.sizePx);
     p.legendLeft = -p.half + p.units(p.legendFontPx * 0.5);

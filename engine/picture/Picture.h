@@ -22,9 +22,11 @@
 
 #include "engine/tree/InputTree.h"
 #include "engine/picture/LabelPolicy.h"
+#include "engine/picture/PictureTheme.h"
 #include "engine/picture/SectorColours.h"
 #include "engine/picture/SectorShare.h"
 #include "engine/tree/TreeOrder.h"
+#include "host/CoordVectorProperty.h"
 
 namespace petalon {
 
@@ -40,6 +42,11 @@ struct PictureOptions {
   double sizePx = 800;   // width and height of the picture
   double minFontPx = DEFAULT_MIN_FONT_PX; // no label is set smaller
   std::string colorBy = "branch"; // "branch", "depth" or the name of a field of the input
+  // The root drawn as the centre disc, its name and total inside, rather than as a ring round an
+  // empty hole (the command's default, with rings of equal thickness).
+  bool centreDisc = true;
+  Theme theme = Theme::Light;
+  ColourSchemes schemes; // the palette and the scale of the colour rule
   unsigned threads = 1;  // for formatting the sectors, where the writer can (SVG)
 };
 
@@ -79,6 +86,11 @@ struct Picture {
   std::size_t leftOutCount = 0;
   SectorColouring colours;        // fill by node id, meaningful for drawn nodes; and the legend
   double separatorPx = 0;         // width of the separator of Separated sectors
+  PictureTheme theme = LIGHT_THEME; // the background, separators and texts around the data
+  // The root as the centre disc (PictureOptions::centreDisc): its polygon's outer arc closed
+  // through the centre, drawn in its place. Empty: the root is drawn with its polygon.
+  std::vector<vlm::Coord> centreDisc;
+  std::uint32_t discNode = UINT32_MAX;
 
   // --- The labels ---------------------------------------------------------------------------
   // Sector labels in pre-order, then the centre lines (root name, then the total).
@@ -108,6 +120,10 @@ struct Picture {
 
   bool drawn(std::uint32_t id) const {
     return state[id] == SectorState::Separated || state[id] == SectorState::Whole || state[id] == SectorState::Plain;
+  }
+  // What a back end draws for a node: its polygon, or the centre disc.
+  const std::vector<vlm::Coord>& outline(const vlm::CoordVectorProperty& polygons, std::uint32_t id) const {
+    return id == discNode ? centreDisc : polygons.getNodeValue(vlm::node(id));
   }
   double px(double layoutUnits) const { return layoutUnits * scale; }
   double units(double pixels) const { return pixels / scale; }

@@ -37,7 +37,8 @@ std::size_t scaleStep(double t) {
   return static_cast<std::size_t>(std::lround(t * (SCALE_STEPS - 1)));
 }
 
-void colourByBranch(SectorColouring& c, const TreeOrder& index, const std::vector<SectorShare>& shares, unsigned threads) {
+void colourByBranch(SectorColouring& c, const TreeOrder& index, const std::vector<SectorShare>& shares, unsigned threads,
+                    Palette scheme) {
   const SectorPalette palette;
   const std::uint32_t root = index.root();
   // A first-level branch is a stretch of the pre-order, from its own node to the next one's:
@@ -54,18 +55,26 @@ void colourByBranch(SectorColouring& c, const TreeOrder& index, const std::vecto
       const std::uint32_t id = order[i];
       if (id == root) continue;
       const std::size_t branch = entered - 1;
-      c.fills[id] = palette.sectorFill(index.depth(id), branch, starts.size(), shares[order[starts[branch]]], shares[id]);
+      const SectorShare& first = shares[order[starts[branch]]];
+      c.fills[id] = scheme == Palette::Default ? palette.sectorFill(index.depth(id), branch, starts.size(), first, shares[id])
+                                               : branchFill(scheme, index.depth(id), branch, starts.size(), first, shares[id]);
     }
   });
 }
 
-void colourByDepth(SectorColouring& c, const TreeOrder& index) {
+void colourByDepth(SectorColouring& c, const TreeOrder& index, Palette scheme) {
   const SectorPalette palette;
-  for (std::uint32_t id : index.preorder())
-    if (id != index.root()) c.fills[id] = palette.fill(1, SectorPalette::branchHue(0, 1) + GOLDEN_ANGLE * (index.depth(id) - 1));
+  for (std::uint32_t id : index.preorder()) {
+    if (id == index.root()) continue;
+    const unsigned depth = index.depth(id);
+    c.fills[id] = scheme == Palette::Default ? palette.fill(1, SectorPalette::branchHue(0, 1) + GOLDEN_ANGLE * (depth - 1))
+                                             : categoryFill(scheme, depth - 1);
+  }
 }
 
-void colourByNumber(SectorColouring& c, const TreeOrder& index, const vlm::DoubleProperty& field, bool bytes) {
+void colourByNumber(SectorColouring& c, const TreeOrder& index, const vlm::DoubleProperty& field, const WeightUnit& unit,
+                    ColourScale scale) {
+  const auto scaleColour = [scale](double t) { return scale == ColourScale::Default ? petalon::scaleColour(t) : scaleFill(scale, t); };
   double low = HUGE_VAL, high = -HUGE_VAL;
   for (std::uint32_t id : index.preorder()) {
     if (id == index.root()) continue;
@@ -95,11 +104,14 @@ void colourByNumber(SectorColouring& c, const TreeOrder& index, const vlm::Doubl
   c.legend = SectorColouring::Legend::Scale;
   for (std::size_t i = 0; i < LEGEND_STOPS; ++i) {
     const double t = span > 0 ? static_cast<double>(i) / (LEGEND_STOPS - 1) : 0.5;
-    c.entries.push_back({scaleColour(t), i == 0 ? readableNumber(low, bytes) : i + 1 == LEGEND_STOPS ? readableNumber(high, bytes) : ""});
+    c.entries.push_back({scaleColour(t), i == 0 ? weightText(low, unit) : i + 1 == LEGEND_STOPS ? weightText(high, unit) : ""});
   }
 }
 
-void colourByText(SectorColouring& c, const TreeOrder& index, const vlm::StringProperty& field) {
+void colourByText(SectorColouring& c, const TreeOrder& index, const vlm::StringProperty& field, Palette scheme) {
+  const auto categoryColour = [scheme](std::size_t k) {
+    return scheme == Palette::Default ? petalon::categoryColour(k) : categoryFill(scheme, k);
+  };
   // Values by first appearance, with their counts; ties in frequency keep that order.
   std::unordered_map<std::string_view, std::uint32_t> slot;
   std::vector<std::pair<std::string_view, std::size_t>> counts;
@@ -118,7 +130,7 @@ void colourByText(SectorColouring& c, const TreeOrder& index, const vlm::StringP
   std::stable_sort(byFrequency.begin(), byFrequency.end(),
                    [&](std::uint32_t a, std::uint32_t b) { return counts[a].second > counts[b].second; });
   std::vector<Rgb> colourOfValue(counts.size(), otherValuesFill());
-  const std::size_t shown = std::min(MAX_CATEGORIES, counts.size());
+  const std::size_t shown = std::min(scheme == Palette::Default ? MAX_CATEGORIES : categoryCount(scheme), counts.size());
   c.legend = SectorColouring::Legend::Categories;
   for (std::size_t rank = 0; rank < shown; ++rank) {
     colourOfValue[byFrequency[rank]] = categoryColour(rank);
@@ -136,22 +148,22 @@ void colourByText(SectorColouring& c, const TreeOrder& index, const vlm::StringP
 } // namespace
 
 SectorColouring colourSectors(const InputTree& tree, const TreeOrder& index, const std::vector<SectorShare>& shares,
-                              const std::string& colorBy, unsigned threads) {
+                              const std::string& colorBy, unsigned threads, const ColourSchemes& schemes) {
   SectorColouring c;
   c.fills.assign(index.idCount(), Rgb{});
   const std::uint32_t root = index.root();
   if (root == TreeOrder::NONE) return c;
   if (colorBy.empty() || colorBy == "branch") {
-    colourByBranch(c, index, shares, threads);
+    colourByBranch(c, index, shares, threads, schemes.palette);
   } else if (colorBy == "depth") {
-    colourByDepth(c, index);
+    colourByDepth(c, index, schemes.palette);
   } else {
     const vlm::PropertyInterface* field = tree.graph->lookupProperty(colorBy);
     if (const auto* numbers = dynamic_cast<const vlm::DoubleProperty*>(field)) {
-      // The weight of a directory is a byte count.
-      colourByNumber(c, index, *numbers, tree.fromDirectory && numbers == tree.weights);
+      // The weights are shown in their unit (a directory's are byte counts).
+      colourByNumber(c, index, *numbers, numbers == tree.weights ? tree.unit : PLAIN_NUMBERS, schemes.scale);
     } else if (const auto* texts = dynamic_cast<const vlm::StringProperty*>(field)) {
-      colourByText(c, index, *texts);
+      colourByText(c, index, *texts, schemes.palette);
     } else {
       throw InputError(tree.source + ": --color-by " + colorBy + ": the input has no field of that name" +
                        (field ? " that holds numbers or text" : ""));

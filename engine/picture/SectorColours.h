@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/tree/InputTree.h"
+#include "engine/picture/ColourSchemes.h"
 #include "engine/picture/Rgb.h"
 #include "engine/picture/SectorShare.h"
 #include "engine/tree/TreeOrder.h"
@@ -47,7 +48,9 @@ inline constexpr double NO_VALUE_LIGHTNESS = 93, OTHER_VALUES_LIGHTNESS = 78;
 // of its MAX_CATEGORIES most frequent values and one grey for all others. Nodes without a value
 // (not finite, or empty text) are light grey; the root is always the neutral ring. Throws
 // InputError when the tree has no such field. The fills are the same on any number of threads.
+// The schemes choose the palette (branches, depths, categories; as many categories as it has
+// colours) and the scale.
 SectorColouring colourSectors(const InputTree& tree, const TreeOrder& index, const std::vector<SectorShare>& shares,
-                              const std::string& colorBy, unsigned threads = 1);
+                              const std::string& colorBy, unsigned threads = 1, const ColourSchemes& schemes = {});
 
 } // namespace petalon

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/text/WeightUnit.h"
 #include "host/Velmora.h"
 
 namespace petalon {
@@ -30,6 +31,10 @@ struct InputTree {
   std::vector<bool> gaps;
   bool isGap(std::uint32_t id) const { return id < gaps.size() && gaps[id]; }
   bool fromDirectory = false; // weights are byte counts and names are path components
+  WeightUnit unit;            // what the weights count, for the numbers people are shown
+  // The root is one the reader added above several top-level nodes and named after the input
+  // (no --root-name): pictures show only the total in the centre; outputs keep its name.
+  bool namelessRoot = false;
   // Why the graph is not a tree, with the input line that shows it; empty when the reader saw
   // nothing wrong. The layout's own refusal is reported with it.
   std::string treeProblem;

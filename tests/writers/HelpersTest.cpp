@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "engine/text/NumberFormat.h"
+#include "engine/text/WeightUnit.h"
 #include "engine/text/TextEscape.h"
 #include "engine/tree/ParentTable.h"
 #include "engine/tree/TreeIndex.h"
@@ -260,7 +261,29 @@ TEST(NumberFormat, EveryFormatterFitsItsRoomForEveryDouble) {
     inRoom(MAX_NUMBER_CHARS, v, [](char* p, double x) {
       return formatInteger(p, std::isnan(x) ? 0 : x < 0 ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max());
     });
+    inRoom(MAX_NUMBER_CHARS, v, formatDecimalBytes);
   }
+}
+
+// Weights in a unit of bytes, shown in that unit's family.
+TEST(WeightUnit, NamesAndTheNumbersShownInEach) {
+  struct Case {
+    const char* unit;
+    double weight;
+    const char* text;
+  } cases[] = {
+      {"bytes", 1536, "1.5 KiB"},     {"KiB", 5531743, "5.3 GiB"},     {"MiB", 0.5, "512 KiB"},
+      {"GiB", 2048, "2 TiB"},         {"kB", 5531743, "5.5 GB"},       {"MB", 999.7, "1 GB"},
+      {"GB", 1e12, "1000 EB"},        {"kB", 0.5, "500 B"},           {"GB", 1e290, "1e+281 EB"},
+      {"kB", std::nan(""), "nan"},
+  };
+  for (const Case& c : cases) {
+    const std::optional<WeightUnit> unit = weightUnitNamed(c.unit);
+    ASSERT_TRUE(unit) << c.unit;
+    EXPECT_EQ(weightText(c.weight, *unit), c.text) << c.weight << " " << c.unit;
+  }
+  EXPECT_EQ(weightText(5531743, PLAIN_NUMBERS), "5,531,743");
+  for (const char* wrong : {"", "kib", "KB", "Bytes", "TB"}) EXPECT_FALSE(weightUnitNamed(wrong)) << wrong;
 }
 
 TEST(NumberFormat, ReadableGroupsDigitsAndDropsFloatNoise) {

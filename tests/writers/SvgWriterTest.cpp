@@ -100,7 +100,18 @@ TEST(SvgWriter, SquareViewBoxCentredOnTheRingsAndHoldingEverySector) {
     EXPECT_EQ(d.back(), 'Z');
     for (double v : writertest::numbersIn(d)) EXPECT_LE(std::fabs(v), box[2] / 2);
   }
-  EXPECT_EQ(writertest::numbersIn(paths[0]->attr("d")).size(), 2u * 108);
+  // The root is the centre disc: the centre, then its polygon's outer arc.
+  const std::vector<double> disc = writertest::numbersIn(paths[0]->attr("d"));
+  ASSERT_EQ(disc.size(), 2u * (1 + 54));
+  EXPECT_EQ(disc[0], 0);
+  EXPECT_EQ(disc[1], 0);
+  for (std::size_t i = 2; i < disc.size(); i += 2) EXPECT_NEAR(std::hypot(disc[i], disc[i + 1]), 15, 0.01) << i;
+  // Without it, the ring round the empty hole is its polygon.
+  PictureOptions ring;
+  ring.centreDisc = false;
+  auto withRing = parsed(svgOf(tree, ring));
+  ASSERT_TRUE(withRing);
+  EXPECT_EQ(writertest::numbersIn(sectors(*withRing)[0]->attr("d")).size(), 2u * 108);
 }
 
 TEST(SvgWriter, BranchesHaveTheirOwnHuesAndTheRootIsNeutral) {
@@ -163,12 +174,23 @@ TEST(SvgWriter, TooltipsShowTheFullPathAndWeight) {
     EXPECT_EQ(paths[0]->child("title")->text, "home: 3,145,728");
     EXPECT_EQ(paths[2]->child("title")->text, "home/docs & <stuff>/cv.pdf: 1,536");
   }
-  tree.fromDirectory = true;
-  auto svg = parsed(svgOf(tree));
-  ASSERT_TRUE(svg);
-  const auto paths = sectors(*svg);
-  EXPECT_EQ(paths[0]->child("title")->text, "home: 3 MiB");
-  EXPECT_EQ(paths[2]->child("title")->text, "home/docs & <stuff>/cv.pdf: 1.5 KiB");
+  // Weights in a unit of bytes are shown in that unit's family: binary, or decimal.
+  const struct {
+    const char* unit;
+    const char* root;
+    const char* leaf;
+  } units[] = {{"bytes", "home: 3 MiB", "home/docs & <stuff>/cv.pdf: 1.5 KiB"},
+               {"KiB", "home: 3 GiB", "home/docs & <stuff>/cv.pdf: 1.5 MiB"},
+               {"kB", "home: 3.1 GB", "home/docs & <stuff>/cv.pdf: 1.5 MB"},
+               {"MB", "home: 3.1 TB", "home/docs & <stuff>/cv.pdf: 1.5 GB"}};
+  for (const auto& u : units) {
+    tree.unit = *weightUnitNamed(u.unit);
+    auto svg = parsed(svgOf(tree));
+    ASSERT_TRUE(svg);
+    const auto paths = sectors(*svg);
+    EXPECT_EQ(paths[0]->child("title")->text, u.root);
+    EXPECT_EQ(paths[2]->child("title")->text, u.leaf);
+  }
 }
 
 TEST(SvgWriter, DeepTooltipsKeepTheEndOfThePath) {

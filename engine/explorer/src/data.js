@@ -264,6 +264,8 @@ export function decodeParts(meta, bytes, namesText) {
     palette: meta.palette,
     legend: meta.legend || null,
     fromDirectory: Boolean(meta.fromDirectory),
+    // What the weights count: { bytes per unit, decimal units }, or null for plain numbers.
+    unit: meta.unit && meta.unit.bytes > 0 ? meta.unit : meta.fromDirectory ? { bytes: 1, decimal: false } : null,
     equalArea: meta.equalArea !== false,
     minFont: meta.minFont,
     title: meta.title || "",

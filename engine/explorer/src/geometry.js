@@ -230,22 +230,25 @@ export function formatNumber(w) {
 }
 
 const BYTE_UNITS = ["B", "KiB", "MiB", "GiB", "TiB", "PiB", "EiB"];
+const DECIMAL_BYTE_UNITS = ["B", "kB", "MB", "GB", "TB", "PB", "EB"];
 
-// Bytes as the command's other outputs write them: about three significant digits.
-export function formatBytes(bytes) {
+// Bytes as the command's other outputs write them: about three significant digits, in powers
+// of 1024 or, decimal, of 1000.
+export function formatBytes(bytes, decimal = false) {
   if (!Number.isFinite(bytes)) return String(bytes);
+  const step = decimal ? 1000 : 1024;
   let unit = 0;
   let v = bytes;
-  while (Math.abs(v) >= 1024 && unit < 6) {
-    v /= 1024;
+  while (Math.abs(v) >= step && unit < 6) {
+    v /= step;
     unit++;
   }
-  if (unit > 0 && unit < 6 && Math.abs(v) >= 1023.5) {
-    v /= 1024;
+  if (unit > 0 && unit < 6 && Math.abs(v) >= step - 0.5) {
+    v /= step;
     unit++;
   }
   const digits = unit === 0 || Math.abs(v) >= 100 ? 0 : 1;
-  return v.toFixed(digits) + " " + BYTE_UNITS[unit];
+  return v.toFixed(digits) + " " + (decimal ? DECIMAL_BYTE_UNITS : BYTE_UNITS)[unit];
 }
 
 export function formatShare(part, whole) {

@@ -929,5 +929,5 @@ export function createView(canvas, tree, settings, hooks = {}) {
 // A node's weight for people: bytes for a folder scan, else the number.
 export function weightText(tree, i) {
   const w = tree.shown[i];
-  return tree.fromDirectory ? formatBytes(w) : formatNumber(w);
+  return tree.unit ? formatBytes(w * tree.unit.bytes, tree.unit.decimal) : formatNumber(w);
 }

@@ -197,6 +197,12 @@ test("weights for people", () => {
     [150 * 1024 * 1024, "150 MiB"],
   ];
   for (const [b, text] of bytes) assert.equal(G.formatBytes(b), text);
+  const decimal = [
+    [512, "512 B"],
+    [999700, "1.0 MB"], // 999.7 kB carries into the next unit
+    [5531743000, "5.5 GB"],
+  ];
+  for (const [b, text] of decimal) assert.equal(G.formatBytes(b, true), text);
   assert.equal(G.formatShare(1, 3), "33.3%");
   assert.equal(G.formatShare(1, 100000), "<0.1%");
   assert.equal(G.formatShare(99999, 100000), "99.9%");
