@@ -21,8 +21,10 @@ $(BUILD)/build.ninja: | deps
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-demo: build
-	$(BUILD)/petalon $(EXAMPLE) -o $(DEMO_OUTPUT)
+# Only the command and its layout module, not the tests.
+demo: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target petalon petalon-plugin
+	$(BUILD)/bin/petalon $(EXAMPLE) -o $(DEMO_OUTPUT)
 	@echo "Drew $(EXAMPLE) into $(DEMO_OUTPUT)"
 
 # The Debian packages petalon and libpetalon-dev, from the normal build, into $(BUILD)/packages.

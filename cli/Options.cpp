@@ -16,6 +16,7 @@
 #include "cli/CommandLine.h"
 #include "engine/input/JsonReader.h"
 #include "engine/io/CompressedInput.h"
+#include "cli/Viewer.h"
 #include "engine/io/InputError.h"
 #include "engine/output/CairoWriter.h"
 #include "engine/pipeline/Pipeline.h"
@@ -188,13 +189,17 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
   CommandLineOptions o;
   std::string inputFormat, outputFormat, output, weightKey, pathColumn, separator, rootName, maxInputBytes, size, minFont,
       colorBy = o.colorBy, maxDepth, minAngle, title, dpi, pluginPath, threads, nameColumn, pathMissing, missingName, branchValues;
-  bool noLabels = false;
+  std::string sort, theme, palette, colorScale, unit;
+  bool noLabels = false, equalArea = false, equalThickness = false, noProgress = false, open = false;
   std::vector<std::string> pathColumns, excludes, excludeFiles, childrenKeys;
 
   line.positional("INPUT", o.input,
                   "A .json hierarchy or list of records ('-' reads standard input), a .csv/.tsv table, an ncdu export or a "
                   "directory");
   line.value("-o,--output", output, "FILE", "Output file, its format told by the extension (standard output when absent: SVG)");
+  line.flag("--open", open,
+            "Open the output with the desktop's viewer ($BROWSER or xdg-open); without -o, the explorer goes to a new file "
+            "in ~/.cache/petalon, named on standard error");
   const std::string readAs = "Read INPUT as " + formatNames(Direction::Input) + " instead of guessing";
   line.value("-i,--input-format", inputFormat, "FORMAT", readAs);
   const std::string writeAs = "Write " + formatNames(Direction::Output) + " whatever the output's extension";
@@ -204,7 +209,14 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
              "leaves)");
   line.flag("--count", o.read.countLeaves, "Weigh every leaf 1: the picture counts leaves");
   line.value("--max-input-bytes", maxInputBytes, "BYTES", "Refuse a file or standard input longer than this (default: 4G)");
-  line.flag("--equal-thickness", o.equalThickness, "Rings of equal thickness (default: equal area)");
+  line.value("--sort", sort, "size|name|none",
+             "Each node's children: the largest first, by name, or as the input has them (default: size for directories and "
+             "ncdu or gdu exports, none for other inputs)");
+  line.flag("--equal-area", equalArea, "Rings of equal area around an empty centre, instead of equal thickness around the root's disc");
+  line.flag("--equal-thickness", equalThickness, "Rings of equal thickness, the root as the centre disc (the default)");
+  line.value("--unit", unit, "bytes|KiB|MiB|GiB|kB|MB|GB",
+             "What the weights count: the centre, tooltips and captions show 5.3 GiB, not 5,531,743 (directories and ncdu "
+             "exports are bytes already)");
   line.value("--plugin", pluginPath, "PATH", "Layout plug-in module to load instead of the installed one");
   line.value("--threads", threads, "N", "Threads for the scan and other parallel work (default: the cores available)");
   line.flag("--timings", o.timings, "Print the time of each phase and the peak memory so far on standard error");
@@ -236,11 +248,16 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
   line.flag("--no-labels", noLabels, "Draw no labels");
   line.value("--title", title, "TEXT", "A title for the picture");
   line.value("--dpi", dpi, "DPI", "Pixels per inch the PNG is meant for: its printed size, 1 to 100000 (default: 96)");
+  line.value("--theme", theme, "light|dark", "Dark text on a light background, or light on dark (default: light; the explorer follows the system)");
+  line.value("--palette", palette, "default|okabe-ito|grey",
+             "Colours of branches, depths and categories: the default hues, Okabe and Ito's colours for colour-blind readers, or greys");
+  line.value("--color-scale", colorScale, "default|blues|viridis|greys", "Colours of a numeric --color-by field, from its smallest value");
   line.group("Directory input");
   line.flag("--apparent-size", o.directory.apparentSize, "File lengths instead of bytes allocated on disk");
   line.flag("-x,--one-file-system", o.directory.oneFileSystem, "Stay on the file system of INPUT");
   line.values("--exclude", excludes, "PATTERN", "Leave out entries whose name or path tail matches PATTERN (repeatable)");
-  line.values("--exclude-from", excludeFiles, "FILE", "Leave out entries matching any pattern in FILE, one a line");
+  line.values("-X,--exclude-from", excludeFiles, "FILE", "Leave out entries matching any pattern in FILE, one a line");
+  line.flag("--no-progress", noProgress, "No progress line while scanning (it is only shown on a terminal)");
 
   if (const std::string wrong = line.parse(argc, argv); !wrong.empty()) return usageError(wrong);
   if (line.helpRequested() || line.versionRequested()) {
@@ -257,6 +274,14 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
   if (given("--output")) {
     if (output.empty()) check("-o", "an empty file name (a variable that is not set?)");
     o.output = output;
+  }
+  o.open = open;
+  if (open && given("--output") && o.toStdout()) check("--open", "standard output cannot be opened: give -o FILE, or no -o");
+  if (open && !given("--output")) {
+    if (given("--format")) check("--open", "without -o it writes the explorer; give -o FILE for another format");
+    outputFormat = "html";
+    o.output = keptExplorerPath(o.input);
+    o.namedOnStderr = true;
   }
   if (given("--count") && given("--weight")) check("--count", "--weight names a weight, --count weighs every leaf 1: give one");
   o.read.weightKey = weightKey;
@@ -291,6 +316,33 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
     check("--input-format", "expected " + formatNames(Direction::Input) + ", found '" + inputFormat + "'");
   if (given("--format") && !findFormat(Direction::Output, outputFormat))
     check("--format", "expected " + formatNames(Direction::Output) + ", found '" + outputFormat + "'");
+  if (given("--sort")) {
+    if (sort == "size") o.childOrder = ChildOrder::Size;
+    else if (sort == "name") o.childOrder = ChildOrder::Name;
+    else if (sort == "none") o.childOrder = ChildOrder::Input;
+    else check("--sort", "expected size, name or none, found '" + sort + "'");
+  }
+  if (equalArea && equalThickness) check("--equal-area", "--equal-thickness asks for the other ring rule: give one");
+  o.equalThickness = !equalArea;
+  o.picture.centreDisc = o.equalThickness;
+  if (given("--unit")) {
+    o.unit = weightUnitNamed(unit);
+    if (!o.unit) check("--unit", "expected bytes, KiB, MiB, GiB, kB, MB or GB, found '" + unit + "'");
+  }
+  if (given("--theme")) {
+    o.theme = themeNamed(theme);
+    if (!o.theme) check("--theme", "expected light or dark, found '" + theme + "'");
+    else o.picture.theme = *o.theme;
+  }
+  if (given("--palette")) {
+    if (const auto named = paletteNamed(palette)) o.picture.schemes.palette = *named;
+    else check("--palette", "expected default, okabe-ito or grey, found '" + palette + "'");
+  }
+  if (given("--color-scale")) {
+    if (const auto named = colourScaleNamed(colorScale)) o.picture.schemes.scale = *named;
+    else check("--color-scale", "expected default, blues, viridis or greys, found '" + colorScale + "'");
+  }
+  o.showProgress = !noProgress;
   if (!wrong.empty()) return usageError(wrong);
 
   o.picture.maxDepth = depthLimit;
@@ -413,5 +465,6 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
   r.options = std::move(o);
   return r;
 }
+
 
 } // namespace petalon

@@ -15,6 +15,9 @@ struct CommandLineOptions : Options {
   std::string input;  // a path; "-": standard input
   std::string output; // empty or "-": standard output
   bool timings = false;
+  bool showProgress = true;   // the scan's progress line, on a terminal
+  bool open = false;          // the output opened with the desktop's viewer once written
+  bool namedOnStderr = false; // an output the command named itself, said on standard error
 
   bool toStdout() const { return output.empty() || output == "-"; }
 };

@@ -11,6 +11,7 @@
 
 #include "cli/ExitStatus.h"
 #include "cli/Options.h"
+#include "cli/Viewer.h"
 #include "engine/io/HugePageHeap.h"
 #include "engine/io/InputError.h"
 #include "engine/pipeline/Pipeline.h"
@@ -70,7 +71,7 @@ std::string activity = "starting";
 ExitStatus run(const CommandLineOptions& commandLine) {
   PhaseTimer timer(commandLine.timings);
   Options options = commandLine;
-  options.directory.showProgress = ::isatty(2) != 0;
+  options.directory.showProgress = commandLine.showProgress && ::isatty(2) != 0;
   reserveHeapOnHugePages(fileSize(commandLine.input) * options.inputFormat->heapPerInputByte);
 
   RunEvents events;
@@ -90,6 +91,8 @@ ExitStatus run(const CommandLineOptions& commandLine) {
 
   RunResult result = runPipeline(Source::path(commandLine.input), options, Destination::path(commandLine.output), events);
   if (commandLine.timings) std::fprintf(stderr, "petalon: %u nodes\n", result.tree.graph->numberOfNodes());
+  if (commandLine.namedOnStderr) std::cerr << "petalon: wrote " << commandLine.output << std::endl;
+  if (commandLine.open) openWithViewer(commandLine.output, options.outputFormat && options.outputFormat->name == "html");
   const bool complete = result.complete();
   if (!complete) std::cerr << "petalon: " << result.tree.incomplete << std::endl;
   keepUntilExit(std::move(result.tree));

@@ -29,14 +29,17 @@ constexpr std::string_view JSON_OPTIONS[] = {"--weight",        "--count",      
                                              "--branch-values", "--root-name",   "--max-input-bytes", "--apparent-size",
                                              "--children-key",  "--name-key",    "--json-root"};
 constexpr std::string_view NCDU_OPTIONS[] = {"--apparent-size", "--max-input-bytes"};
-constexpr std::string_view DIRECTORY_OPTIONS[] = {"--apparent-size", "--one-file-system", "--exclude", "--exclude-from"};
-constexpr std::string_view PICTURE_OPTIONS[] = {"--size",      "--min-font",  "--color-by", "--max-depth",
-                                                "--min-angle", "--no-labels", "--title"};
+constexpr std::string_view DIRECTORY_OPTIONS[] = {"--apparent-size",  "--one-file-system", "--exclude",         "--exclude-from",
+                                                  "--exclude-caches", "--exclude-kernfs",  "--follow-symlinks", "--no-progress"};
+constexpr std::string_view PICTURE_OPTIONS[] = {"--size",      "--min-font", "--color-by", "--max-depth",   "--min-angle",
+                                                "--no-labels", "--title",    "--theme",    "--palette", "--color-scale",
+                                                "--unit"};
 // The explorer sizes itself to the window and shows every level as the user zooms; its data
 // file carries what its page would.
-constexpr std::string_view EXPLORER_OPTIONS[] = {"--min-font", "--color-by", "--title"};
-constexpr std::string_view PNG_OPTIONS[] = {"--size",      "--min-font",  "--color-by", "--max-depth",
-                                            "--min-angle", "--no-labels", "--title",    "--dpi"};
+constexpr std::string_view EXPLORER_OPTIONS[] = {"--min-font", "--color-by",    "--title", "--theme",
+                                                 "--palette",  "--color-scale", "--unit"};
+constexpr std::string_view PNG_OPTIONS[] = {"--size",  "--min-font", "--color-by", "--max-depth", "--min-angle",   "--no-labels",
+                                            "--title", "--dpi",      "--theme",    "--palette",   "--color-scale", "--unit"};
 
 InputTree readDirectory(const std::string& path, const Options& o, std::ostream& messages) {
   DirectoryOptions d = o.directory;
@@ -46,7 +49,7 @@ InputTree readDirectory(const std::string& path, const Options& o, std::ostream&
 }
 
 HtmlOptions explorerOptions(const Options& o) {
-  return {o.picture.title, o.equalThickness, o.picture.minFontPx, o.colorBy, threadsToUse(o.threads)};
+  return {o.picture.title, o.equalThickness, o.picture.minFontPx, o.colorBy, threadsToUse(o.threads), o.picture.schemes, o.theme};
 }
 
 // What a JSON run needs from the heap at most, per byte of the file: about 16 for a tree laid

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/input/DirectoryReader.h"
 #include "engine/input/ReadOptions.h"
 #include "engine/io/InputFile.h"
 #include "engine/picture/Picture.h"
+#include "engine/text/WeightUnit.h"
+#include "engine/tree/ChildOrder.h"
 
 namespace petalon {
 
@@ -19,7 +22,14 @@ struct Options {
   const Format* outputFormat = nullptr; // null: SVG
   ReadOptions read; // for JSON, table and ncdu inputs
   std::uint64_t maxInputBytes = DEFAULT_MAX_INPUT_BYTES;
-  bool equalThickness = false;
+  bool equalThickness = true; // rings of equal thickness (else of equal area), as the layout runs
+  // Each node's children; none: the largest first for directories and ncdu or gdu exports, else
+  // as the input has them.
+  std::optional<ChildOrder> childOrder;
+  // What the weights count; none: as the reader says (bytes for directories and ncdu exports).
+  std::optional<WeightUnit> unit;
+  // The explorer's first theme (the pictures' is picture.theme); none: the system's.
+  std::optional<Theme> theme;
   // "branch", "depth" or a field of the input; readers keep a field of this name as a property.
   std::string colorBy = "branch";
   PictureOptions picture; // its colorBy is the one above

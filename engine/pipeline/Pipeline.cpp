@@ -178,6 +178,11 @@ RunResult runPipeline(Source source, const Options& options, const Destination& 
 
   // An export of a scan needs no drawing; other inputs still go through the layout's checks.
   result.laidOut = !(written && format.writesInput && tree.fromDirectory);
+  if (result.laidOut) {
+    if (options.unit) tree.unit = *options.unit;
+    // Disk tools show the largest first; other inputs keep their order unless asked.
+    orderChildren(tree, options.childOrder.value_or(tree.fromDirectory ? ChildOrder::Size : ChildOrder::Input));
+  }
   // A file whose output can be made during the layout is opened before it (and discarded if the
   // layout fails).
   std::optional<AtomicOutput> output;

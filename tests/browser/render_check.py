@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Renders a sunburst SVG in headless Chromium and checks pixels of the screenshot.
 
-Checks: the centre of the picture shows the background, a point inside the root's ring has the
+Checks: the centre of the picture shows the root's disc (or the background round which rings of
+equal area start), a point inside the root's ring has the
 root's fill and a point inside the widest first-level sector has that sector's fill. The
 expected colours and places are read from the SVG itself. Without Chromium it fails.
 With --petalon the command also draws the same tree as PNG and as PDF (rendered by pdftoppm),
@@ -267,7 +268,8 @@ def choose_probes(sectors):
         fail("the chosen point is not inside the first-level sector")
     if fill == root_fill:
         fail("a first-level sector has the root's colour")
-    return {"root": (root_point, root_fill), "first": (point, fill, points)}
+    # The root drawn as the centre disc (rings of equal thickness) covers the centre.
+    return {"root": (root_point, root_fill), "first": (point, fill, points), "disc": inner < 1e-6}
 
 
 def check_image(what, image, box, background, probes):
@@ -288,7 +290,9 @@ def check_image(what, image, box, background, probes):
                  % ((what, name) + point + colour + got))
         print("ok: %s: %s at (%.2f, %.2f) is #%02x%02x%02x" % ((what, name) + point + got))
 
-    if background is not None:
+    if probes["disc"]:
+        expect("centre (the root's disc)", (0.0, 0.0), probes["root"][1])
+    elif background is not None:
         expect("centre (background)", (0.0, 0.0), background)
     expect("root ring", *probes["root"])
     point, fill, outline = probes["first"]

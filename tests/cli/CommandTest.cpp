@@ -149,7 +149,7 @@ TEST_F(CommandTest, WeightKeyAndRingModeReachThePlugin) {
   const fs::path json = file("t.json", SMALL_JSON);
   ASSERT_EQ(run({json, "-o", (dir / "size.json").string()}).status, 0);
   ASSERT_EQ(run({json, "--weight", "bytes", "-o", (dir / "bytes.json").string()}).status, 0);
-  ASSERT_EQ(run({json, "--equal-thickness", "-o", (dir / "thick.json").string()}).status, 0);
+  ASSERT_EQ(run({json, "--equal-area", "-o", (dir / "area.json").string()}).status, 0);
   simdjson::dom::parser parser;
   auto rootOf = [&](const std::string& name, double& weight, std::string& polygon) {
     simdjson::dom::element doc;
@@ -164,7 +164,7 @@ TEST_F(CommandTest, WeightKeyAndRingModeReachThePlugin) {
   std::string p1, p2, p3;
   rootOf("size.json", w1, p1);
   rootOf("bytes.json", w2, p2);
-  rootOf("thick.json", w3, p3);
+  rootOf("area.json", w3, p3);
   EXPECT_DOUBLE_EQ(w1, 5500);
   EXPECT_DOUBLE_EQ(w2, 10);
   EXPECT_DOUBLE_EQ(w3, 5500);

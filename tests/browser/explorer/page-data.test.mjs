@@ -78,7 +78,7 @@ function deterministicTree(count) {
 for (const [label, input, args] of [
   ["awkward names and weights", AWKWARD, []],
   ["a random tree of 3,000 nodes", deterministicTree(3000), []],
-  ["rings of equal thickness", deterministicTree(300), ["--equal-thickness"]],
+  ["rings of equal area", deterministicTree(300), ["--equal-area"]],
 ]) {
   test(`${label}: the page and the data file hold the layout's tree`, () => {
     const name = label.replace(/\W+/g, "-");
@@ -86,7 +86,7 @@ for (const [label, input, args] of [
     for (const key of ["parent", "end", "depth", "weight", "shown", "a0", "a1", "color", "palette", "equalArea", "legend"])
       assert.deepEqual(fromFile[key], tree[key], `the data file's ${key}`);
     assert.deepEqual(Array.from({ length: tree.n }, (_, i) => fromFile.name(i)), Array.from({ length: tree.n }, (_, i) => tree.name(i)));
-    assert.equal(meta.equalArea, !args.includes("--equal-thickness"));
+    assert.equal(meta.equalArea, args.includes("--equal-area"));
     assert.equal((page.match(/<\/script/g) || []).length, 4, "no name closes a script element");
     assert.doesNotMatch(page, /\b(src|href)="(https?:)?\/\//, "nothing is fetched");
     const byPath = layoutByPath(layout);
