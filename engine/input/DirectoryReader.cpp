@@ -144,6 +144,8 @@ InputTree readDirectoryTree(const std::string& path, const DirectoryOptions& opt
   auto clock = std::chrono::steady_clock::now();
   ScanOptions scan;
   scan.oneFileSystem = options.oneFileSystem;
+  scan.excludeCaches = options.excludeCaches;
+  scan.excludeKernelFs = options.excludeKernelFs;
   scan.threads = options.threads;
   scan.exclude = &options.exclude;
   if (options.showProgress || options.poll)

@@ -8,6 +8,7 @@
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -86,6 +87,55 @@ constexpr std::size_t LISTING_BUFFER_BYTES = 64 * 1024;
 // Paths opened from the root in pieces of at most this length, well below PATH_MAX.
 constexpr std::size_t PATH_PIECE = 2048;
 constexpr int FOLDER_OPEN_FLAGS = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// A folder below `fd` holding a cache directory tag (bford.info/cachedir): a file CACHEDIR.TAG
+// that starts with its signature.
+bool holdsCacheTag(int fd, const std::string& name) {
+  static constexpr char SIGNATURE[] = "Signature: 8a477f597d28d172789f06886806bc55";
+  constexpr std::size_t LENGTH = sizeof SIGNATURE - 1;
+  const int tag = ::openat(fd, (name + "/CACHEDIR.TAG").c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (tag < 0) return false;
+  char head[LENGTH];
+  std::size_t got = 0;
+  struct stat st;
+  if (::fstat(tag, &st) == 0 && S_ISREG(st.st_mode))
+    while (got < LENGTH) {
+      const ssize_t n = ::read(tag, head + got, LENGTH - got);
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+  ::close(tag);
+  return got == LENGTH && std::memcmp(head, SIGNATURE, LENGTH) == 0;
+}
+
+// A mount point below `fd` of a file system the kernel makes up rather than stores: proc,
+// sysfs, cgroup, debugfs and the like, whose sizes mean nothing on a disk.
+bool onKernelFs(int fd, const std::string& name) {
+  static constexpr unsigned long KERNEL_FS[] = {
+      0x9fa0,     // proc
+      0x62656572, // sysfs
+      0x27e0eb,   // cgroup
+      0x63677270, // cgroup2
+      0x64626720, // debugfs
+      0x74726163, // tracefs
+      0x73636673, // securityfs
+      0x6165676c, // pstore
+      0xcafe4a11, // bpf
+      0x62656570, // configfs
+      0xde5e81e4, // efivarfs
+      0x42494e4d, // binfmt_misc
+      0x65735543, // fusectl
+      0x1cd1,     // devpts
+      0x19800202, // mqueue
+  };
+  const int folder = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folder < 0) return false;
+  struct statfs fs;
+  const bool kernel = ::fstatfs(folder, &fs) == 0 &&
+                      std::find(std::begin(KERNEL_FS), std::end(KERNEL_FS), static_cast<unsigned long>(fs.f_type)) != std::end(KERNEL_FS);
+  ::close(folder);
+  return kernel;
+}
 
 bool isHarmless(int err) { return err == EACCES || err == EPERM || err == ENOENT; }
 
@@ -416,6 +466,13 @@ private:
       if (e->kind != EntryKind::Folder || e->failure != EntryFailure::None || e->has(entry_flag::EXCLUDED)) continue;
       if (options.oneFileSystem && e->device != rootDevice) {
         e->flags |= entry_flag::OTHER_FS;
+        continue;
+      }
+      // Mount points only (a device of their own), and folders tagged as caches: left out as
+      // an excluded name is.
+      if ((options.excludeKernelFs && e->device != self.device && onKernelFs(fd, std::string(folder.nameOf(*e)))) ||
+          (options.excludeCaches && holdsCacheTag(fd, std::string(folder.nameOf(*e))))) {
+        e->flags |= entry_flag::EXCLUDED;
         continue;
       }
       if (!claimed.claim({e->device, e->inode})) {

@@ -17,6 +17,8 @@ struct ScanProgress {
 
 struct ScanOptions {
   bool oneFileSystem = false; // do not enter folders on another file system than the root's
+  bool excludeCaches = false;  // leave out folders holding a valid CACHEDIR.TAG
+  bool excludeKernelFs = false; // leave out mounted kernel file systems (proc, sysfs, cgroup, ...)
   unsigned threads = 0;       // 0: as many as the cores this process may run on
   const ExcludePatterns* exclude = nullptr;
   // Called on the calling thread about ten times a second while the scan runs, and once at its end.

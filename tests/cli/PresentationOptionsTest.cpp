@@ -5,6 +5,9 @@
 
 #include <simdjson.h>
 
+#include <sys/vfs.h>
+
+#include <algorithm>
 #include <regex>
 
 namespace petalon::test {
@@ -255,6 +258,71 @@ TEST_F(OpenOption, TheViewerGetsTheFileAndAMissingOneIsSaidButHarmless) {
   o = run({json.string(), "-o", "-", "--open"});
   EXPECT_EQ(o.status, 2);
   EXPECT_NE(o.err.find("--open: standard output cannot be opened"), std::string::npos) << o.err;
+}
+
+} // namespace
+} // namespace petalon::test
+
+namespace petalon::test {
+namespace {
+
+class DiskToolFlags : public CommandTest {
+protected:
+  // The root's weight of a scan's JSON output, and the names of its first level.
+  std::pair<double, std::vector<std::string>> scanned(std::vector<std::string> args) {
+    args.insert(args.end(), {"-o", (dir / "scan.json").string()});
+    const Outcome o = run(args);
+    EXPECT_EQ(o.status, 0) << o.err;
+    simdjson::dom::parser parser;
+    simdjson::dom::element doc;
+    if (parser.load((dir / "scan.json").string()).get(doc) != simdjson::SUCCESS) return {};
+    std::vector<std::string> top;
+    for (simdjson::dom::element n : doc["nodes"].get_array())
+      if (std::int64_t(n["depth"]) == 1) top.emplace_back(std::string_view(n["name"]));
+    std::sort(top.begin(), top.end());
+    return {double(doc["nodes"].at(0)["weight"]), top};
+  }
+  unsigned long long du(const std::string& args) {
+    std::FILE* p = ::popen(("du -s -B1 " + args + " 2>/dev/null").c_str(), "r");
+    unsigned long long bytes = 0;
+    if (p) {
+      if (std::fscanf(p, "%llu", &bytes) != 1) bytes = 0;
+      ::pclose(p);
+    }
+    return bytes;
+  }
+};
+
+TEST_F(DiskToolFlags, CachesKernelFileSystemsAndPatternFilesAreLeftOut) {
+  const fs::path tree = dir / "tree";
+  for (const char* folder : {"cache", "fake-cache", "kept", "objects"}) fs::create_directories(tree / folder);
+  file("tree/cache/CACHEDIR.TAG", "Signature: 8a477f597d28d172789f06886806bc55\n# a cache\n");
+  file("tree/cache/blob", std::string(300000, 'c'));
+  file("tree/fake-cache/CACHEDIR.TAG", "Signature: not the one\n");
+  file("tree/kept/data", std::string(20000, 'k'));
+  file("tree/objects/a.o", std::string(9000, 'o'));
+  file("patterns", "*.o\n");
+  const auto [all, allTop] = scanned({tree.string()});
+  EXPECT_EQ(allTop, (std::vector<std::string>{".", "cache", "fake-cache", "kept", "objects"}));
+  EXPECT_EQ(all, double(du(tree.string())));
+  const auto [cached, cachedTop] = scanned({tree.string(), "--exclude-caches"});
+  EXPECT_EQ(cachedTop, (std::vector<std::string>{".", "fake-cache", "kept", "objects"}));
+  EXPECT_EQ(cached, double(du("--exclude=cache " + tree.string())));
+  // -X is --exclude-from.
+  const auto [patterned, unused] = scanned({tree.string(), "-X", (dir / "patterns").string()});
+  EXPECT_EQ(patterned, double(du("--exclude-from=" + (dir / "patterns").string() + " " + tree.string())));
+  EXPECT_LT(patterned, all);
+  // --no-progress is for scans: the progress line shows only on a terminal anyway.
+  EXPECT_EQ(run({tree.string(), "--no-progress", "-o", (dir / "p.svg").string()}).err, "");
+  EXPECT_EQ(run({file("t.json", TREE_JSON).string(), "--exclude-caches", "-o", (dir / "p.svg").string()}).status, 2);
+
+  // A kernel file system mounted below a folder: /dev/pts, where there is one.
+  struct statfs pts;
+  if (::statfs("/dev/pts", &pts) != 0 || pts.f_type != 0x1cd1) GTEST_SKIP() << "no devpts at /dev/pts";
+  const auto [dev, devTop] = scanned({"/dev"});
+  const auto [devKept, devKeptTop] = scanned({"/dev", "--exclude-kernfs"});
+  EXPECT_NE(std::find(devTop.begin(), devTop.end(), "pts"), devTop.end());
+  EXPECT_EQ(std::find(devKeptTop.begin(), devKeptTop.end(), "pts"), devKeptTop.end());
 }
 
 } // namespace
