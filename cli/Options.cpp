@@ -257,6 +257,8 @@ ParseResult parseCommandLine(int argc, const char* const* argv) {
   line.flag("-x,--one-file-system", o.directory.oneFileSystem, "Stay on the file system of INPUT");
   line.values("--exclude", excludes, "PATTERN", "Leave out entries whose name or path tail matches PATTERN (repeatable)");
   line.values("-X,--exclude-from", excludeFiles, "FILE", "Leave out entries matching any pattern in FILE, one a line");
+  line.flag("-L,--follow-symlinks", o.directory.followLinks,
+            "Measure and enter what symbolic links lead to, each file and folder once (loops are said and counted once)");
   line.flag("--exclude-caches", o.directory.excludeCaches, "Leave out folders holding a valid CACHEDIR.TAG");
   line.flag("--exclude-kernfs", o.directory.excludeKernelFs, "Leave out mounted kernel file systems (proc, sysfs, cgroup, debugfs, ...)");
   line.flag("--no-progress", noProgress, "No progress line while scanning (it is only shown on a terminal)");

@@ -146,6 +146,7 @@ InputTree readDirectoryTree(const std::string& path, const DirectoryOptions& opt
   scan.oneFileSystem = options.oneFileSystem;
   scan.excludeCaches = options.excludeCaches;
   scan.excludeKernelFs = options.excludeKernelFs;
+  scan.followLinks = options.followLinks;
   scan.threads = options.threads;
   scan.exclude = &options.exclude;
   if (options.showProgress || options.poll)

@@ -14,6 +14,7 @@ struct DirectoryOptions {
   bool oneFileSystem = false; // do not cross into other file systems
   bool excludeCaches = false; // leave out folders holding a valid CACHEDIR.TAG
   bool excludeKernelFs = false; // leave out mounted proc, sysfs, cgroup, debugfs and the like
+  bool followLinks = false;     // measure and enter what symbolic links lead to, each once
   bool showProgress = false;  // entries scanned and bytes, on the warnings stream
   unsigned threads = 0;       // scanning threads; 0: the cores available
   ExcludePatterns exclude;    // entries left out, as du --exclude leaves them out

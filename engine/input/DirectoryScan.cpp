@@ -336,17 +336,19 @@ private:
     if (!isHarmless(err)) seriousFailures.fetch_add(1, std::memory_order_relaxed);
   }
 
-  // One step down, never through a symbolic link, not even one put in place during the scan.
+  // One step down, never through a symbolic link (not even one put in place during the scan)
+  // unless links are followed.
   int openBelow(int dir, const char* path) {
+    const int flags = options.followLinks ? FOLDER_OPEN_FLAGS & ~O_NOFOLLOW : FOLDER_OPEN_FLAGS;
     if (!noOpenat2.load(std::memory_order_relaxed)) {
       struct open_how how{};
-      how.flags = FOLDER_OPEN_FLAGS;
-      how.resolve = RESOLVE_NO_SYMLINKS;
+      how.flags = static_cast<std::uint64_t>(flags);
+      how.resolve = options.followLinks ? 0 : RESOLVE_NO_SYMLINKS;
       const long fd = ::syscall(SYS_openat2, dir, path, &how, sizeof how);
       if (fd >= 0 || errno != ENOSYS) return static_cast<int>(fd);
       noOpenat2.store(true, std::memory_order_relaxed);
     }
-    return ::openat(dir, path, FOLDER_OPEN_FLAGS);
+    return ::openat(dir, path, flags);
   }
 
   // A folder whose parent's descriptor was not kept: from dir, a piece of the path at a time.
@@ -375,7 +377,8 @@ private:
         return openByPath(w.anchorFd, std::string_view(task.path).substr(a.size() + 1));
       return openByPath(rootFd, task.path);
     }
-    const int fd = ::openat(task.parent->fd, task.path.c_str() + task.nameStart, FOLDER_OPEN_FLAGS);
+    const int fd = ::openat(task.parent->fd, task.path.c_str() + task.nameStart,
+                            options.followLinks ? FOLDER_OPEN_FLAGS & ~O_NOFOLLOW : FOLDER_OPEN_FLAGS);
     const int err = errno;
     release(task.parent);
     errno = err;
@@ -430,7 +433,9 @@ private:
           }
         }
         struct stat st;
-        if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        // A followed link that leads nowhere (or round in a circle) counts as itself.
+        const bool followed = options.followLinks && ::fstatat(fd, name, &st, 0) == 0;
+        if (!followed && ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
           e.kind = d->d_type == DT_DIR ? EntryKind::Folder : EntryKind::File;
           fail(e, EntryFailure::Stat, errno);
           continue;
@@ -438,7 +443,7 @@ private:
         measure(e, st);
         disk += e.diskBytes;
         apparent += e.apparentBytes;
-        linked |= e.links > 1 && e.kind != EntryKind::Folder;
+        linked |= (e.links > 1 || options.followLinks) && e.kind != EntryKind::Folder;
       }
     }
     if (linked) multiLinked.store(true, std::memory_order_relaxed);
@@ -523,7 +528,7 @@ private:
       DiskFolder& f = *stack.back();
       stack.pop_back();
       for (DiskEntry& e : f.entries) {
-        if (links && e.kind != EntryKind::Folder && e.links > 1 && e.counted() &&
+        if (links && e.kind != EntryKind::Folder && (e.links > 1 || options.followLinks) && e.counted() &&
             !seenFiles.insert({e.device, e.inode}).second)
           e.flags |= entry_flag::LINK_REPEAT;
         if (repeats && e.kind == EntryKind::Folder && (e.folder || e.has(entry_flag::REPEATED))) {

@@ -94,7 +94,7 @@ TEST_F(OptionsTest, BadUsageNamesTheOptionWhateverTheArguments) {
       {{"t.json", "-o"}, "-o needs a value"},
       {{"t.json", "--bogus"}, "unknown option --bogus"},
       {{"t.json", "--colour-by=depth"}, "unknown option --colour-by; did you mean --color-by?"},
-      {{"t.json", "--excl", "x"}, "unknown option --excl (the start of --exclude and --exclude-from: write one in full)"},
+      {{"t.json", "--excl", "x"}, "unknown option --excl (the start of --exclude, --exclude-from, --exclude-caches and --exclude-kernfs: write one in full)"},
       {{"t.json", "-size", "900"}, "unknown option -s (in -size; did you mean --size?)"},
       {{"t.json", "-x+"}, "unknown option -+"},
       {{"t.json", "-o", "x.svg", "--", "t.csv"}, "unexpected argument 't.csv'"},

@@ -325,5 +325,33 @@ TEST_F(DiskToolFlags, CachesKernelFileSystemsAndPatternFilesAreLeftOut) {
   EXPECT_EQ(std::find(devKeptTop.begin(), devKeptTop.end(), "pts"), devKeptTop.end());
 }
 
+// -L as du -L counts: what links lead to, each file and folder once; a loop said and counted once.
+TEST_F(DiskToolFlags, FollowedLinksAreCountedOnceAndLoopsSaid) {
+  const fs::path tree = dir / "tree";
+  fs::create_directories(tree / "real" / "inner");
+  file("tree/real/a", std::string(30000, 'a'));
+  file("tree/real/inner/b", std::string(70000, 'b'));
+  fs::create_directory_symlink("real", tree / "again");
+  fs::create_symlink("real/a", tree / "a-link");
+  fs::create_directory_symlink("..", tree / "real" / "inner" / "up");
+  fs::create_symlink("nowhere", tree / "dangling");
+  fs::create_directories(dir / "outside");
+  file("outside/c", std::string(50000, 'c'));
+  fs::create_directory_symlink(dir / "outside", tree / "out");
+  for (const bool follow : {false, true}) {
+    std::vector<std::string> args = {tree.string(), "-o", (dir / "t.json").string()};
+    if (follow) args.push_back("-L");
+    const Outcome o = run(args);
+    EXPECT_EQ(o.status, 0) << o.err;
+    simdjson::dom::parser parser;
+    simdjson::dom::element doc;
+    ASSERT_EQ(parser.load((dir / "t.json").string()).get(doc), simdjson::SUCCESS);
+    // The layout's weights: dangling links and other empty leaves are raised to its floor.
+    EXPECT_NEAR(double(doc["nodes"].at(0)["weight"]), double(du(std::string(follow ? "-L " : "") + tree.string())), 0.01)
+        << (follow ? "followed" : "not followed");
+    EXPECT_EQ(o.err.find("a loop") != std::string::npos, follow) << o.err;
+  }
+}
+
 } // namespace
 } // namespace petalon::test
