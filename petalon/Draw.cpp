@@ -1,5 +1,6 @@
 #include "petalon/Draw.h"
 
+#include "engine/output/CairoModule.h"
 #include "engine/pipeline/Formats.h"
 #include "engine/pipeline/Pipeline.h"
 #include "petalon/Sunburst.h"
@@ -16,6 +17,13 @@ std::vector<std::string> draw(const std::string& input, const std::string& outpu
   o.picture.title = options.title;
   o.equalThickness = options.equalThickness;
   o.pluginPath = options.modulePath.empty() ? installedModulePath() : options.modulePath;
+  // The picture module sits beside the layout's, where this library is installed.
+  static const bool pictureModule = [] {
+    std::string path = installedModulePath();
+    useCairoModule(path.substr(0, path.find_last_of('/') + 1) + "libpetalon-cairo.so");
+    return true;
+  }();
+  (void)pictureModule;
   // The engine's exceptions are runtime_errors whose types stay inside this library: thrown on as
   // the standard type an embedder catches.
   try {

@@ -7,6 +7,7 @@
 #include <random>
 #include <streambuf>
 
+#include "engine/output/CairoModule.h"
 #include "engine/output/CairoWriter.h"
 #include "engine/output/JsonWriter.h"
 #include "engine/tree/ParentTable.h"
@@ -63,6 +64,8 @@ petalon::InputTree makeTree(unsigned nodes) {
   petalon::runLayout(tree, false, PETALON_PLUGIN_PATH);
   return tree;
 }
+
+const bool builtModule = (petalon::useCairoModule(PETALON_CAIRO_MODULE_PATH), true);
 
 const petalon::InputTree& treeOf(unsigned nodes) {
   static std::map<unsigned, petalon::InputTree> trees;

@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/output/CairoModule.h"
 #include "engine/tree/LayoutResult.h"
 #include "engine/text/NumberFormat.h"
 #include "engine/io/OrderedChunks.h"
@@ -210,6 +212,11 @@ void appendTextColour(std::string& s, const PlacedLabel& label, const Picture& p
   s += '"';
 }
 
+// A line set right to left (the label policy's rule 6), as the cairo writer sets it.
+void appendDirection(std::string& s, const PlacedLabel& label) {
+  if (label.rightToLeft) s += " direction=\"rtl\"";
+}
+
 void appendArcPath(std::string& defs, const PlacedLabel& label, std::size_t number) {
   // Clockwise on screen is the sweep flag 1; a flipped label runs back from the end.
   const double from = label.flipped ? label.endAngle : label.startAngle;
@@ -245,6 +252,7 @@ void writeLabels(OutputBuffer& ob, const Picture& picture) {
       texts += "<text";
       appendFontSize(texts, picture, label.fontPx);
       appendTextColour(texts, label, picture);
+      appendDirection(texts, label);
       texts += "><textPath xlink:href=\"#l";
       appendNumber(texts, static_cast<double>(k), 0);
       texts += "\" startOffset=\"50%\">";
@@ -261,6 +269,7 @@ void writeLabels(OutputBuffer& ob, const Picture& picture) {
       texts += '"';
       appendFontSize(texts, picture, label.fontPx);
       appendTextColour(texts, label, picture);
+      appendDirection(texts, label);
       if (label.kind == LabelKind::Radial) {
         texts += " transform=\"rotate(";
         appendNumber(texts, label.rotation * 180.0 / PI);
@@ -395,8 +404,10 @@ void writeSvgPicture(std::ostream& out, const InputTree& tree, const TreeOrder& 
 
 void writeSvgElement(std::ostream& out, const InputTree& tree, const PictureOptions& options) {
   const TreeOrder index(*tree.graph);
-  const Picture picture = planPicture(tree, index, options);
+  const std::unique_ptr<TextWidths> widths = pictureTextWidths();
+  const Picture picture = planPicture(tree, index, options, *widths);
   writeSvgPicture(out, tree, index, picture, options);
+  reportUnshownCharacters(*widths, "measured as boxes; a viewer may draw them wider");
 }
 
 void writeSvg(std::ostream& out, const InputTree& tree, const PictureOptions& options) {

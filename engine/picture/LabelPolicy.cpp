@@ -75,44 +75,66 @@ Rgb textColourOn(Rgb fill) {
   return onLight > onDark ? LIGHT_TEXT : DARK_TEXT;
 }
 
-double textAdvance(std::string_view utf8) {
-  double em = 0;
-  for (std::size_t i = 0, n = 0; i < utf8.size(); i += n) em += advanceOf(decodeAt(utf8, i, n));
+double TextWidths::advance(std::string_view text, bool bold, bool rightToLeft) {
+  key.assign(1, static_cast<char>('0' + (bold ? 1 : 0) + (rightToLeft ? 2 : 0)));
+  key += text;
+  if (auto it = known.find(key); it != known.end()) return it->second;
+  const double em = measure(text, bold, rightToLeft);
+  known.emplace(key, em);
   return em;
 }
 
-std::optional<FittedText> fitText(std::string_view name, double roomPx, double preferredPx, double minFontPx) {
+double EstimatedWidths::measure(std::string_view text, bool, bool) {
+  double em = 0;
+  for (std::size_t i = 0, n = 0; i < text.size(); i += n) em += advanceOf(decodeAt(text, i, n));
+  return em;
+}
+
+std::optional<FittedText> fitText(std::string_view name, double roomPx, double preferredPx, double minFontPx,
+                                  TextWidths& widths, bool bold) {
   if (name.empty() || !(preferredPx >= minFontPx) || !(roomPx > 0)) return std::nullopt;
-  const double whole = textAdvance(name);
+  const bool rightToLeft = readsRightToLeft(name);
+  const double whole = widths.advance(name, bold, rightToLeft);
   if (!(whole > 0)) return std::nullopt;
   const double fitting = roomPx / whole;
-  if (fitting >= minFontPx) return FittedText{std::string(name), std::min(preferredPx, fitting), false};
+  if (fitting >= minFontPx) return FittedText{std::string(name), std::min(preferredPx, fitting), false, rightToLeft};
 
-  // At the floor: as many characters as fit with the ellipsis, whole characters as a reader
-  // sees them, so that no accent, skin tone or half of a flag is split off.
-  const double room = roomPx / minFontPx - ELLIPSIS_ADVANCE;
-  double used = 0;
-  std::size_t end = 0, kept = 0; // bytes and characters of the longest prefix that fits
-  for (std::size_t characterEnd : graphemeEnds(name)) {
-    for (std::size_t i = end, n = 0; i < characterEnd; i += n) used += advanceOf(decodeAt(name, i, n));
-    if (used > room) break;
-    end = characterEnd;
-    ++kept;
+  // At the floor: as many characters as fit with the ellipsis, measured as they are set (a cut
+  // changes the shapes of joining letters), so the longest such beginning is searched for.
+  const double room = roomPx / minFontPx;
+  if (widths.advance(ELLIPSIS, bold, rightToLeft) > room) return std::nullopt;
+  const std::vector<std::size_t> ends = graphemeEnds(name);
+  // The first k characters without trailing spaces (a space is a character of its own).
+  const auto kept = [&](std::size_t k) {
+    std::size_t end = k == 0 ? 0 : ends[k - 1], count = k;
+    while (count > 0 && name[end - 1] == ' ') --end, --count;
+    return std::pair{end, count};
+  };
+  std::string shown;
+  const auto fits = [&](std::size_t k) {
+    shown.assign(name.substr(0, kept(k).first));
+    shown += ELLIPSIS;
+    return widths.advance(shown, bold, rightToLeft) <= room;
+  };
+  // Beginnings of fewer than MIN_SHOWN_CHARS characters are not shown; all of them is the
+  // whole name, which does not fit.
+  const std::size_t last = ends.size() - 1;
+  std::size_t lo = 1, hi = last;
+  while (lo <= last && kept(lo).second < static_cast<std::size_t>(MIN_SHOWN_CHARS)) ++lo;
+  if (lo > last || !fits(lo)) return std::nullopt;
+  while (lo < hi) {
+    const std::size_t mid = (lo + hi + 1) / 2;
+    if (fits(mid)) lo = mid;
+    else hi = mid - 1;
   }
-  std::string_view shown = name.substr(0, end);
-  while (!shown.empty() && shown.back() == ' ') {
-    shown.remove_suffix(1);
-    --kept;
-  }
-  if (kept < MIN_SHOWN_CHARS) return std::nullopt;
-  FittedText fitted{std::string(shown), minFontPx, true};
+  FittedText fitted{std::string(name.substr(0, kept(lo).first)), minFontPx, true, rightToLeft};
   fitted.text += ELLIPSIS;
   return fitted;
 }
 
 std::optional<PlacedLabel> placeSectorLabel(std::uint32_t node, std::string_view name, const RingRadii& ring,
                                             double startAngle, double endAngle, double scale, double minFontPx,
-                                            double maxFontPx) {
+                                            double maxFontPx, TextWidths& widths) {
   const double sweep = endAngle - startAngle;
   const double thickness = (ring.outer - ring.inner) * scale;
   const double middle = (ring.inner + ring.outer) / 2;
@@ -124,12 +146,13 @@ std::optional<PlacedLabel> placeSectorLabel(std::uint32_t node, std::string_view
   label.node = node;
   if (arcLength >= thickness) {
     const double roomAngle = std::min(sweep * ARC_FILL, MAX_ARC_ROOM);
-    auto fitted = fitText(name, roomAngle * middle * scale, std::min(maxFontPx, ARC_FONT_SHARE * thickness), minFontPx);
+    auto fitted = fitText(name, roomAngle * middle * scale, std::min(maxFontPx, ARC_FONT_SHARE * thickness), minFontPx, widths);
     if (!fitted) return std::nullopt;
     label.kind = LabelKind::Arc;
     label.text = std::move(fitted->text);
     label.fontPx = fitted->fontPx;
     label.shortened = fitted->shortened;
+    label.rightToLeft = fitted->rightToLeft;
     label.radius = middle;
     label.startAngle = centreAngle - roomAngle / 2;
     label.endAngle = centreAngle + roomAngle / 2;
@@ -140,12 +163,13 @@ std::optional<PlacedLabel> placeSectorLabel(std::uint32_t node, std::string_view
   }
 
   const double across = sweep * (ring.inner + 0.25 * (ring.outer - ring.inner)) * scale;
-  auto fitted = fitText(name, RADIAL_FILL * thickness, std::min(maxFontPx, RADIAL_FONT_SHARE * across), minFontPx);
+  auto fitted = fitText(name, RADIAL_FILL * thickness, std::min(maxFontPx, RADIAL_FONT_SHARE * across), minFontPx, widths);
   if (!fitted) return std::nullopt;
   label.kind = LabelKind::Radial;
   label.text = std::move(fitted->text);
   label.fontPx = fitted->fontPx;
   label.shortened = fitted->shortened;
+  label.rightToLeft = fitted->rightToLeft;
   label.radius = middle;
   label.startAngle = startAngle;
   label.endAngle = endAngle;
@@ -158,7 +182,7 @@ std::optional<PlacedLabel> placeSectorLabel(std::uint32_t node, std::string_view
 }
 
 CentreLines placeCentreLabels(std::uint32_t root, std::string_view name, std::string_view total, double discRadius,
-                              double scale, double minFontPx, double maxFontPx) {
+                              double scale, double minFontPx, double maxFontPx, TextWidths& widths) {
   CentreLines lines;
   const double radius = discRadius * scale;
   if (!(radius > 0) || (name.empty() && total.empty())) return lines;
@@ -168,7 +192,8 @@ CentreLines placeCentreLabels(std::uint32_t root, std::string_view name, std::st
   // name's size) [0.15, 0.95]; alone, a line is centred.
   const bool both = !name.empty() && !total.empty();
   const double nameEdge = both ? 1.1 : 0.5, totalEdge = both ? 0.95 : 0.4;
-  const double nameAdvance = textAdvance(name), totalAdvance = textAdvance(total);
+  const double nameAdvance = name.empty() ? 0.0 : widths.advance(name, true, readsRightToLeft(name));
+  const double totalAdvance = total.empty() ? 0.0 : widths.advance(total);
   const auto fits = [&](double f) {
     const double tf = std::max(minFontPx, 0.8 * f);
     return nameAdvance * f <= widthAt(nameEdge * f) && totalAdvance * tf <= widthAt(totalEdge * f);
@@ -177,22 +202,24 @@ CentreLines placeCentreLabels(std::uint32_t root, std::string_view name, std::st
   while (font >= minFontPx && !fits(font)) font *= 0.96;
   font = std::max(font, minFontPx);
 
-  const auto centred = [&](LabelKind kind, std::string text, double fontPx, double yPx, bool shortened) {
+  const auto centred = [&](LabelKind kind, FittedText fitted, double yPx) {
     PlacedLabel label;
     label.node = root;
     label.kind = kind;
-    label.text = std::move(text);
-    label.fontPx = fontPx;
-    label.shortened = shortened;
+    label.text = std::move(fitted.text);
+    label.fontPx = fitted.fontPx;
+    label.shortened = fitted.shortened;
+    label.rightToLeft = fitted.rightToLeft;
     label.y = yPx / scale;
     return label;
   };
   if (!name.empty())
-    if (auto fitted = fitText(name, widthAt(nameEdge * font), font, minFontPx))
-      lines.name = centred(LabelKind::Centre, std::move(fitted->text), fitted->fontPx, both ? -0.6 * font : 0.0, fitted->shortened);
+    if (auto fitted = fitText(name, widthAt(nameEdge * font), font, minFontPx, widths, true))
+      lines.name = centred(LabelKind::Centre, std::move(*fitted), both ? -0.6 * font : 0.0);
   if (!total.empty()) {
     const double tf = both ? std::max(minFontPx, 0.8 * font) : font;
-    if (totalAdvance * tf <= widthAt(totalEdge * font)) lines.total = centred(LabelKind::CentreTotal, std::string(total), tf, both ? 0.55 * font : 0.0, false);
+    if (totalAdvance * tf <= widthAt(totalEdge * font))
+      lines.total = centred(LabelKind::CentreTotal, {std::string(total), tf, false, false}, both ? 0.55 * font : 0.0);
   }
   return lines;
 }

@@ -5,9 +5,9 @@
 //
 // The rules (other writers that place labels themselves, such as the HTML explorer, follow
 // exactly these; the constants are below):
-//  1. Text width is estimated from per-character advances (textAdvance: the sans-serif face's
-//     widths, in ems) times the font size. No label is set below the floor (--min-font, 8 px),
-//     nor above MAX_FONT_SHARE of the picture's side.
+//  1. Text width is the text's advance as the pictures' faces set it (TextWidths: shaped, with
+//     the fallback fonts, in ems) times the font size. No label is set below the floor
+//     (--min-font, 8 px), nor above MAX_FONT_SHARE of the picture's side.
 //  2. The root is not a ring label: its name and, on a second line, the total weight stand in
 //     the centre, on the disc the root's ring encloses (its outer radius R). Both lines start at
 //     CENTRE_FONT_SHARE of R and shrink, 4 % at a time, until each fits the disc's width at its
@@ -24,14 +24,17 @@
 //  5. A name is set at the preferred size when it fits its room; otherwise at the size that
 //     makes it fit, down to the floor; at the floor it is cut after as many characters as fit
 //     with "…" (characters as a reader sees them, Graphemes.h; trailing spaces dropped before
-//     it), and left out only when fewer than
+//     it, and the cut text measured as it is set), and left out only when fewer than
 //     MIN_SHOWN_CHARS characters and the "…" fit, or when the preferred size is under the floor.
 //     So every named sector whose room holds three characters and "…" at the floor is labelled.
+//  6. A line whose first strong character is written right to left (Hebrew, Arabic) is set
+//     right to left, its "…" at its left end; every back end sets it so.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "engine/picture/Rgb.h"
 
@@ -71,6 +74,7 @@ struct PlacedLabel {
   LabelKind kind = LabelKind::Arc;
   std::string text;       // as shown: the whole name, or its beginning and "…"
   bool shortened = false; // the text was cut
+  bool rightToLeft = false; // set right to left (rule 6)
   double fontPx = 0;      // font size, output pixels
   // Arc: the baseline's circle (layout units) and the room on it, startAngle < endAngle; the
   // text is centred at the room's middle and runs clockwise, or counter-clockwise when flipped.
@@ -87,31 +91,62 @@ struct PlacedLabel {
 // where neither reaches 4.5:1.
 Rgb textColourOn(Rgb fill);
 
-// Estimated width of the text in ems (font sizes): per-character advances of a sans-serif face.
-double textAdvance(std::string_view utf8);
+// How wide text is set, in ems (font sizes). Unhinted widths scale exactly with the size, so
+// each text is measured once per weight and direction: a million-node picture asks for up to
+// 10^5 names and their cuts. Not for use from several threads at once.
+class TextWidths {
+public:
+  virtual ~TextWidths() = default;
+  double advance(std::string_view text, bool bold = false, bool rightToLeft = false);
+  // The characters measured (or drawn) that no installed font has: the first, a text it is
+  // in, and how many such there were in all.
+  struct Unshown {
+    std::uint32_t first = 0;
+    std::string in;
+    std::size_t count = 0;
+  };
+  virtual Unshown unshownCharacters() const { return {}; }
+
+protected:
+  virtual double measure(std::string_view text, bool bold, bool rightToLeft) = 0;
+
+private:
+  std::unordered_map<std::string, double> known; // a byte of weight and direction, then the text
+  std::string key;
+};
+
+// Per-character advances of the face the pictures name first (DejaVu Sans), for where the
+// shaping module cannot be loaded: right for Latin, Greek and Cyrillic without kerning, a
+// guess for other scripts.
+class EstimatedWidths final : public TextWidths {
+protected:
+  double measure(std::string_view text, bool bold, bool rightToLeft) override;
+};
 
 struct FittedText {
   std::string text;
   double fontPx = 0;
   bool shortened = false;
+  bool rightToLeft = false;
 };
 
 // Rule 5: the name in a room of roomPx along, preferring preferredPx; nothing when it cannot
 // be shown.
-std::optional<FittedText> fitText(std::string_view name, double roomPx, double preferredPx, double minFontPx);
+std::optional<FittedText> fitText(std::string_view name, double roomPx, double preferredPx, double minFontPx,
+                                  TextWidths& widths, bool bold = false);
 
 // Rules 3 and 4 for one sector of a ring (layout units and angles, scale in px per unit):
 // its label, or nothing. node is copied into the result.
 std::optional<PlacedLabel> placeSectorLabel(std::uint32_t node, std::string_view name, const RingRadii& ring,
                                             double startAngle, double endAngle, double scale, double minFontPx,
-                                            double maxFontPx);
+                                            double maxFontPx, TextWidths& widths);
 
-// Rule 2: the centre lines (name, then total; either may be missing) on a disc of discRadius
-// layout units; node is copied into both.
+// Rule 2: the centre lines (name in bold, then total; either may be missing) on a disc of
+// discRadius layout units; node is copied into both.
 struct CentreLines {
   std::optional<PlacedLabel> name, total;
 };
 CentreLines placeCentreLabels(std::uint32_t root, std::string_view name, std::string_view total, double discRadius,
-                              double scale, double minFontPx, double maxFontPx);
+                              double scale, double minFontPx, double maxFontPx, TextWidths& widths);
 
 } // namespace petalon

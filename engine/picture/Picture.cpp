@@ -123,8 +123,9 @@ struct WrappedText {
   double fontPx = 0;
 };
 
-WrappedText wrapLine(const std::string& text, double roomPx, double preferredPx, double minFontPx, double widthFactor) {
-  const auto width = [widthFactor](std::string_view t) { return textAdvance(t) * widthFactor; };
+WrappedText wrapLine(const std::string& text, double roomPx, double preferredPx, double minFontPx, double widthFactor,
+                     TextWidths& widths) {
+  const auto width = [widthFactor, &widths](std::string_view t) { return widths.advance(t) * widthFactor; };
   const double whole = width(text);
   // The two halves at each space, the most even first.
   std::vector<std::size_t> spaces;
@@ -146,7 +147,7 @@ WrappedText wrapLine(const std::string& text, double roomPx, double preferredPx,
   }
   // At the floor: each line cut after what fits.
   const auto cut = [&](std::string_view t) {
-    const std::optional<FittedText> fitted = fitText(t, roomPx / widthFactor, minFontPx, minFontPx);
+    const std::optional<FittedText> fitted = fitText(t, roomPx / widthFactor, minFontPx, minFontPx, widths);
     return fitted ? fitted->text : std::string(ELLIPSIS);
   };
   if (best == std::string::npos) return {{cut(text)}, minFontPx};
@@ -186,7 +187,7 @@ double shownWeight(const InputTree& tree, std::uint32_t id) {
 
 double shareAngle(double share) { return layout::ROOT_START_ANGLE + share * TWO_PI; }
 
-Picture planPicture(const InputTree& tree, const TreeOrder& index, const PictureOptions& options) {
+Picture planPicture(const InputTree& tree, const TreeOrder& index, const PictureOptions& options, TextWidths& widths) {
   Picture p;
   const LayoutResult result(*tree.graph);
   p.sizePx = options.sizePx > 0 ? options.sizePx : 800;
@@ -237,16 +238,18 @@ Picture planPicture(const InputTree& tree, const TreeOrder& index, const Picture
   std::size_t legendRows = 0;
   double legendWidth = 0;
   if (colours.legend != SectorColouring::Legend::None) {
-    legendWidth = textAdvance(colours.legendTitle);
+    // The legend's lines are set left to right, as the SVG's default direction sets them.
+    const auto advance = [&](const std::string& text, bool bold) { return widths.advance(text, bold); };
+    legendWidth = advance(colours.legendTitle, true);
     legendRows = 1;
     for (const LegendEntry& e : colours.entries) {
       if (colours.legend == SectorColouring::Legend::Categories || !e.text.empty()) ++legendRows;
-      legendWidth = std::max(legendWidth, textAdvance(e.text));
+      legendWidth = std::max(legendWidth, advance(e.text, false));
     }
     if (colours.legend == SectorColouring::Legend::Scale) {
       legendRows = 3; // title, bar, minimum and maximum
-      p.legendBarEm = std::max(8.0, textAdvance(colours.entries.front().text) + textAdvance(colours.entries.back().text) + 1.0);
-      legendWidth = std::max(textAdvance(colours.legendTitle), p.legendBarEm - 2.2);
+      p.legendBarEm = std::max(8.0, advance(colours.entries.front().text, false) + advance(colours.entries.back().text, false) + 1.0);
+      legendWidth = std::max(advance(colours.legendTitle, true), p.legendBarEm - 2.2);
     }
   }
 
@@ -255,7 +258,7 @@ Picture planPicture(const InputTree& tree, const TreeOrder& index, const Picture
   const double titleRoom = p.sizePx * (1 - 2 * MARGIN_SHARE);
   const WrappedText title = options.title.empty()
                                 ? WrappedText{}
-                                : wrapLine(options.title, titleRoom, TITLE_FONT_SHARE * p.sizePx, minFont, BOLD_WIDTH);
+                                : wrapLine(options.title, titleRoom, TITLE_FONT_SHARE * p.sizePx, minFont, BOLD_WIDTH, widths);
 
   // The scale depends on how far the drawn rings reach, and with the pixel rule what is drawn
   // depends on the scale: start from every ring and settle.
@@ -279,7 +282,7 @@ Picture planPicture(const InputTree& tree, const TreeOrder& index, const Picture
       if (name.empty()) continue;
       const SectorShare& share = shares[id];
       if (auto label = placeSectorLabel(id, name, p.rings[index.depth(id)], shareAngle(share.start), shareAngle(share.end),
-                                        p.scale, minFont, maxFont))
+                                        p.scale, minFont, maxFont, widths))
       {
         label->colour = textColourOn(p.colours.fills[id]);
         p.labels.push_back(std::move(*label));
@@ -288,7 +291,7 @@ Picture planPicture(const InputTree& tree, const TreeOrder& index, const Picture
     if (p.drawn(root)) {
       const std::string noName;
       CentreLines centre = placeCentreLabels(root, tree.names && !tree.namelessRoot ? tree.names->getNodeValue(vlm::node(root)) : noName,
-                                             totalText(tree, root), p.rings[index.depth(root)].outer, p.scale, minFont, maxFont);
+                                             totalText(tree, root), p.rings[index.depth(root)].outer, p.scale, minFont, maxFont, widths);
       if (centre.name) {
         centre.name->colour = p.theme.text;
         p.labels.push_back(std::move(*centre.name));
@@ -305,7 +308,7 @@ Picture planPicture(const InputTree& tree, const TreeOrder& index, const Picture
     p.titleLines.push_back({title.lines[k], title.fontPx, -p.half + p.units(title.fontPx * (1.15 + 1.25 * double(k)))});
   if (p.leftOutCount > 0) {
     const WrappedText caption = wrapLine(leftOutText(p.leftOutCount, options), titleRoom,
-                                         std::max(minFont, CAPTION_FONT_SHARE * p.sizePx), minFont, 1.0);
+                                         std::max(minFont, CAPTION_FONT_SHARE * p.sizePx), minFont, 1.0, widths);
     const std::size_t count = caption.lines.size();
     for (std::size_t k = 0; k < count; ++k)
       p.captionLines.push_back(

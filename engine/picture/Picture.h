@@ -129,8 +129,9 @@ struct Picture {
   double units(double pixels) const { return pixels / scale; }
 };
 
-// The picture of a laid-out tree. The index must be of the tree's graph.
-Picture planPicture(const InputTree& tree, const TreeOrder& index, const PictureOptions& options);
+// The picture of a laid-out tree, its labels fitted with those widths. The index must be of
+// the tree's graph.
+Picture planPicture(const InputTree& tree, const TreeOrder& index, const PictureOptions& options, TextWidths& widths);
 
 // What people are shown as a node's weight: the input's own weights summed (once the layout
 // has run), else the weight property.

@@ -50,4 +50,24 @@ std::size_t graphemeFloor(std::string_view text, std::size_t limit) {
   return floor;
 }
 
+bool readsRightToLeft(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+  for (std::size_t i = 0; i < text.size();) {
+    utf8proc_int32_t cp = -1;
+    const utf8proc_ssize_t n = utf8proc_iterate(bytes + i, static_cast<utf8proc_ssize_t>(text.size() - i), &cp);
+    if (n <= 0) {
+      ++i;
+      continue;
+    }
+    switch (utf8proc_get_property(cp)->bidi_class) {
+    case UTF8PROC_BIDI_CLASS_L: return false;
+    case UTF8PROC_BIDI_CLASS_R:
+    case UTF8PROC_BIDI_CLASS_AL: return true;
+    default: break;
+    }
+    i += static_cast<std::size_t>(n);
+  }
+  return false;
+}
+
 } // namespace petalon

@@ -17,4 +17,8 @@ std::vector<std::size_t> graphemeEnds(std::string_view text);
 // The last end of a character at or before `limit` bytes (0 when the first character is longer).
 std::size_t graphemeFloor(std::string_view text, std::size_t limit);
 
+// Whether the text's first strong character is written right to left (Hebrew, Arabic, …): the
+// direction its line is set in, in every picture format alike.
+bool readsRightToLeft(std::string_view text);
+
 } // namespace petalon

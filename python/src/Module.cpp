@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "engine/io/InputError.h"
+#include "engine/output/CairoModule.h"
 #include "engine/pipeline/PluginRunner.h"
 #include "python/src/Drawing.h"
 
@@ -66,9 +67,13 @@ std::unique_ptr<Drawing> draw(const std::string& kind, const std::string& name, 
 
 } // namespace
 
+extern "C" const petalon::CairoModule* petalonCairoModule();
+
 PYBIND11_MODULE(_core, m) {
   m.doc() = "The Petalon engine: reads a tree, lays it out as a sunburst and writes it.";
   m.attr("__version__") = PETALON_VERSION;
+  // The pictures' shaping and drawing are linked into this module, not opened beside it.
+  useCairoModule(*petalonCairoModule());
 
   // The kinds of failure, as the package raises them.
   static py::exception<InputError> inputError(m, "InputError", PyExc_ValueError);

@@ -48,7 +48,7 @@ TEST_F(CommandTest, HelpVersionAndUsageErrors) {
   EXPECT_EQ(version.out.rfind("petalon ", 0), 0u) << version.out;
   // And what it was built with, each library with the version this process loaded.
   EXPECT_TRUE(std::regex_search(version.out, std::regex("\nbuilt with simdjson [0-9]+\\.[0-9]+\\.[0-9]+ \\(\\w+\\), "
-                                                        "cairo [0-9.]+, libpng [0-9.]+, zlib [0-9.]+, zstd [0-9.]+")))
+                                                        "cairo [0-9.]+, Pango [0-9.]+, HarfBuzz [0-9.]+, libpng [0-9.]+, zlib [0-9.]+, zstd [0-9.]+")))
       << version.out;
 
   const fs::path in = file("t.json", SMALL_JSON);

@@ -8,8 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include "engine/output/CairoCanvas.h"
-#include "engine/output/CairoText.h"
+#include "engine/cairo/CairoCanvas.h"
+#include "engine/cairo/CairoText.h"
 #include "engine/output/CairoWriter.h"
 #include "WriterTestSupport.h"
 
@@ -170,7 +170,8 @@ TEST(CairoText, TextStandsUprightAndReadsLeftToRightAlongArcsAndTurnedLines) {
   // "TT.." is top-heavy and heavier at its start: its ink tells up from down and start from end.
   constexpr double PI = std::numbers::pi;
   constexpr double R = 80, FONT = 20;
-  const PictureFont font;
+  TextSetter setter;
+  const ShapedLine line = setter.shape("TT..");
   struct Case {
     const char* what;
     double from, to; // arc, or NAN for a turned line through (0, -R)
@@ -187,11 +188,11 @@ TEST(CairoText, TextStandsUprightAndReadsLeftToRightAlongArcsAndTurnedLines) {
     cairo_paint(cr);
     cairo_translate(cr, 100, 100);
     cairo_set_source_rgb(cr, 0, 0, 0);
-    font.use(cr, FONT);
-    const double advance = textAdvance(cr, "TT..");
+    const double advance = line.advance * FONT;
     EXPECT_GT(advance, 1.5 * FONT);
-    if (std::isnan(c.from)) showTurnedText(cr, "TT..", 0, -R, 0);
-    else showTextOnArc(cr, "TT..", R, c.from, c.to);
+    EXPECT_DOUBLE_EQ(setter.advance("TT.."), line.advance);
+    if (std::isnan(c.from)) showTurnedText(cr, line, FONT, setter.middleLine(), 0, -R, 0);
+    else showTextOnArc(cr, line, FONT, setter.middleLine(), R, c.from, c.to);
     const Ink ink = inkOf(surface, 100, 100);
     cairo_destroy(cr);
     cairo_surface_destroy(surface);

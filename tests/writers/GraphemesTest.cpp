@@ -1,4 +1,5 @@
-// Characters as a reader sees them (extended grapheme clusters): where names are cut.
+// Characters as a reader sees them (extended grapheme clusters) and a line's direction: where
+// names are cut and which way they are set.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -51,4 +52,20 @@ TEST(Graphemes, CharactersKeepTheirMarksSequencesAndFlags) {
   EXPECT_EQ(graphemeFloor(name, 10), 10u);
   EXPECT_EQ(graphemeFloor(name, 100), name.size());
   EXPECT_EQ(graphemeFloor("e\u0301", 2), 0u);
+}
+
+TEST(Graphemes, TheFirstStrongCharacterGivesTheDirection) {
+  struct Case {
+    std::string text;
+    bool rightToLeft;
+  } cases[] = {
+      {"docs", false},
+      {"\u05E9\u05DC\u05D5\u05DD", true},         // Hebrew
+      {"\u0645\u0631\u062D\u0628\u0627", true},   // Arabic
+      {"2024 \u05D3\u05D5\u05D7 report", true},  // digits and spaces are neutral
+      {"report \u05D3\u05D5\u05D7", false},
+      {"123", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(readsRightToLeft(c.text), c.rightToLeft) << c.text;
 }

@@ -28,7 +28,8 @@ Drawn draw(std::string_view json, const PictureOptions& options = {}) {
   Drawn d;
   d.tree = writertest::layOut(json);
   d.index.emplace(*d.tree.graph);
-  d.picture = planPicture(d.tree, *d.index, options);
+  EstimatedWidths widths;
+  d.picture = planPicture(d.tree, *d.index, options, widths);
   return d;
 }
 
@@ -172,32 +173,54 @@ TEST(LabelPolicy, CentreShowsTheRootNameAndTheTotalSizedToTheCentre) {
   EXPECT_LT(d.picture.px(std::fabs(total->y)) + total->fontPx, disc);
 }
 
-// At the floor a name is cut after whole characters as a reader sees them: rooms chosen so that
-// a cut by code points would keep an accent's letter without it, a thumb without its skin tone
-// or half a flag.
-TEST(LabelPolicy, NamesAreCutAfterWholeCharacters) {
-  const std::string thumbs = "\U0001F44D\U0001F3FD\U0001F44D\U0001F3FD\U0001F44D\U0001F3FD\U0001F44D\U0001F3FD";
+// Every code point half a font size wide, the ellipsis too: a cut by code points would keep
+// one more of them than fits whole characters.
+class CodePointWidths final : public TextWidths {
+public:
+  int measured = 0;
+
+protected:
+  double measure(std::string_view text, bool, bool) override {
+    ++measured;
+    double em = 0;
+    for (unsigned char c : text) em += (c & 0xC0) != 0x80 ? 0.5 : 0;
+    return em;
+  }
+};
+
+TEST(LabelPolicy, NamesAreCutAfterWholeCharactersAndRightToLeftOnesSaySo) {
   const std::string flags = "\U0001F1EB\U0001F1F7\U0001F1E9\U0001F1EA\U0001F1EE\U0001F1F9\U0001F1EA\U0001F1F8\U0001F1EB\U0001F1EE";
   const struct {
     std::string name;
     double roomPx;
     std::optional<std::string> text; // at the 8 px floor
+    bool rightToLeft;
   } cases[] = {
-      {"Premier League", 47, "Premier L\u2026"},
-      {"Premier League", 42, "Premier\u2026"},   // no space before the ellipsis
-      {"Cafe\u0301 Noir", 26.4, "Caf\u2026"},  // not "Cafe…", its accent dropped
-      {thumbs, 62.4, thumbs.substr(0, 24) + "\u2026"},
-      {flags, 43.2, flags.substr(0, 24) + "\u2026"},
-      {"e\u0301e\u0301e\u0301e\u0301e\u0301", 30, std::nullopt}, // two characters are too few
+      {"Premier League", 40, "Premier L\u2026", false},
+      {"Premier League", 36, "Premier\u2026", false}, // no space before the ellipsis
+      {"Cafe\u0301 Noir", 22, "Caf\u2026", false},     // not "Cafe…", its accent dropped
+      {"\U0001F44D\U0001F3FD\U0001F44D\U0001F3FD\U0001F44D\U0001F3FD\U0001F44D\U0001F3FD\U0001F44D\U0001F3FD", 32,
+       "\U0001F44D\U0001F3FD\U0001F44D\U0001F3FD\U0001F44D\U0001F3FD\u2026", false}, // nor a thumb without its tone
+      {flags, 32, flags.substr(0, 24) + "\u2026", false},                                 // nor half a flag
+      {"e\u0301e\u0301e\u0301e\u0301e\u0301", 20, std::nullopt, false},                // two characters are too few
+      {"\u05D3\u05D5\u05D7 \u05E9\u05E0\u05EA\u05D9 2024", 28, "\u05D3\u05D5\u05D7 \u05E9\u05E0\u2026", true},
   };
   for (const auto& c : cases) {
-    const auto fitted = fitText(c.name, c.roomPx, 16, 8);
+    CodePointWidths widths;
+    const auto fitted = fitText(c.name, c.roomPx, 16, 8, widths);
     ASSERT_EQ(fitted.has_value(), c.text.has_value()) << c.name;
     if (!fitted) continue;
     EXPECT_EQ(fitted->text, *c.text) << c.name;
     EXPECT_TRUE(fitted->shortened);
     EXPECT_EQ(fitted->fontPx, 8);
+    EXPECT_EQ(fitted->rightToLeft, c.rightToLeft) << c.name;
   }
+  // Widths are measured once per text, weight and direction.
+  CodePointWidths widths;
+  EXPECT_EQ(widths.advance("abc"), 1.5);
+  EXPECT_EQ(widths.advance("abc"), 1.5);
+  EXPECT_EQ(widths.advance("abc", true), 1.5);
+  EXPECT_EQ(widths.measured, 2);
 }
 
 // The three-character limit: grow the picture until the sector is first labelled. The first

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <numbers>
 
+#include "engine/output/CairoModule.h"
 #include "engine/output/SvgWriter.h"
 #include "tests/writers/WriterTestSupport.h"
 
@@ -447,7 +448,8 @@ TEST(SvgWriter, LabelsComeOutAtTheirPlannedPixelSize) {
     PictureOptions o;
     o.sizePx = size;
     const TreeIndex index(*tree.graph);
-    const Picture plan = planPicture(tree, index, o);
+    const std::unique_ptr<TextWidths> widths = pictureTextWidths();
+    const Picture plan = planPicture(tree, index, o, *widths);
     auto svg = parsed(svgOf(tree, o));
     ASSERT_TRUE(svg);
     EXPECT_EQ(std::stod(svg->attr("width")), size);

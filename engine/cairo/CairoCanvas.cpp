@@ -1,4 +1,4 @@
-#include "engine/output/CairoCanvas.h"
+#include "engine/cairo/CairoCanvas.h"
 
 #include <cairo-pdf.h>
 
@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/output/PngEncoder.h"
+#include "engine/cairo/PngEncoder.h"
 
 namespace petalon {
 

@@ -1,4 +1,4 @@
-#include "engine/output/PngEncoder.h"
+#include "engine/cairo/PngEncoder.h"
 
 #include <png.h>
 
