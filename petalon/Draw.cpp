@@ -15,7 +15,9 @@ std::vector<std::string> draw(const std::string& input, const std::string& outpu
                                 formatNames(Direction::Output));
   o.picture.sizePx = options.sizePx;
   o.picture.title = options.title;
-  o.equalThickness = options.equalThickness;
+  // The command's ring rule: equal thickness round the root's disc unless equal area is asked for.
+  o.equalThickness = !options.equalArea;
+  o.picture.centreDisc = o.equalThickness;
   o.pluginPath = options.modulePath.empty() ? installedModulePath() : options.modulePath;
   // The picture module sits beside the layout's, where this library is installed.
   static const bool pictureModule = [] {

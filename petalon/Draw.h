@@ -14,7 +14,8 @@ namespace petalon {
 
 struct DrawOptions {
   double sizePx = 800;         // width and height of a picture (points for PDF)
-  bool equalThickness = false; // rings of equal thickness instead of equal area
+  bool equalArea = false;      // rings of equal area round an empty centre, instead of the command's
+                               // equal thickness round the root's disc
   std::string title;           // a title above the rings
   std::string modulePath;      // the layout module to load; empty: the one installed with the library
 };
