@@ -164,7 +164,7 @@ def zsh_quote(text):
 
 
 def zsh(options, extensions):
-    specs = []
+    arguments = []
     for o in options:
         names = [n for n in (o.short, o.long) if n]
         desc = zsh_quote(first_sentence(o.help))
@@ -185,12 +185,12 @@ def zsh(options, extensions):
         else:
             tail = ""
         if len(names) > 1:
-            spec = f"'{prefix}'{{{','.join(names)}}}'[{desc}]{tail}'"
+            argument = f"'{prefix}'{{{','.join(names)}}}'[{desc}]{tail}'"
         else:
-            spec = f"'{prefix}{names[0]}[{desc}]{tail}'"
-        specs.append(spec)
+            argument = f"'{prefix}{names[0]}[{desc}]{tail}'"
+        arguments.append(argument)
     glob = f"*.({'|'.join(extensions)})(|.({'|'.join(COMPRESSED)}))"
-    body = " \\\n  ".join(specs)
+    body = " \\\n  ".join(arguments)
     return f"""#compdef petalon
 # zsh completion for petalon (generated from petalon --help)
 _arguments -s -S \\
