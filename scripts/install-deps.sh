@@ -9,7 +9,7 @@ packages=(
   libsimdjson-dev libcairo2-dev libfontconfig-dev libpng-dev libutf8proc-dev libpango1.0-dev
   # The pictures' fonts: Latin, Greek, Cyrillic, Arabic and Hebrew; the other scripts (Devanagari,
   # Thai, ...); Chinese, Japanese and Korean; colour emoji.
-  fonts-dejavu-core fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
+  fonts-dejavu-core fonts-lohit-deva fonts-tlwg-loma-otf fonts-wqy-microhei fonts-noto-color-emoji
   zlib1g-dev libzstd-dev
   valgrind time chromium nodejs poppler-utils
   ncdu gdu gzip zstd jq tree util-linux
